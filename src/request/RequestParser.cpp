@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "request/RequestParser.h"
+
+namespace www {
+
+namespace {
+
+bool startsWithNoCase(const QByteArray &text, const char *prefix, qsizetype length)
+{
+    if (text.size() < length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray AsciiUpper(QByteArray text)
+{
+    for (char &c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return text;
+}
+
+QByteArray CleanRequestTarget(QByteArray text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == ' ')
+        ++begin;
+    while (end > begin && text[end - 1] == ' ')
+        --end;
+    text = text.mid(begin, end - begin);
+    if (!text.isEmpty() && startsWithNoCase(text, "HTTP://", 7))
+        text.remove(0, 7);
+    return text;
+}
+
+QByteArray MapTargetToPath(const QByteArray &target)
+{
+    QByteArray path = target;
+    path.replace('/', '\\');
+    if (path.isEmpty())
+        return path;
+    if (AsciiUpper(path.right(4)) == ".TXT")
+        return path;
+    if (!path.endsWith('\\'))
+        path.append('\\');
+    path.append("index.txt");
+    return path;
+}
+
+ParsedRequest ParseRequest(const QByteArray &received, const QByteArray &localAddress,
+                           const QByteArray &serverName)
+{
+    ParsedRequest result;
+    result.isRequest = startsWithNoCase(received, "REQUEST", 7);
+
+    QByteArray rest = received;
+    const qsizetype colon = rest.indexOf(':');
+    if (colon >= 0)
+        rest.remove(0, colon + 1);
+
+    // Compared before any trimming: only the bare address stands for this server.
+    if (rest == localAddress)
+        rest = serverName;
+
+    result.target = CleanRequestTarget(rest);
+    result.mappedPath = MapTargetToPath(result.target);
+    return result;
+}
+
+} // namespace www
