@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "request/RequestService.h"
+
+#include "pages/Cp1252.h"
+#include "request/DisplayState.h"
+#include "request/PageLookup.h"
+#include "request/PageText.h"
+#include "request/RequestParser.h"
+#include "request/ResponseFrames.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <exception>
+
+namespace www {
+
+namespace {
+
+// Rounds of the event loop that one "run pending events" may take; under a steady load
+// there is always something new, and the request must still be answered.
+constexpr int kMaxEventRounds = 16;
+
+template<typename Fn>
+void guarded(ErrorReporter &reporter, Fn &&fn)
+{
+    // No exception may leave an event handler: it ends in the default error report.
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        reporter.reportError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reporter.reportError(QStringLiteral("Unbekannter Fehler"));
+    }
+}
+
+} // namespace
+
+void ProcessPendingEvents()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    for (int round = 0; round < kMaxEventRounds; ++round) {
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            break;
+    }
+}
+
+RequestService::RequestService(ServerState &state, DisplayState &display, RequestInputs &inputs,
+                               ErrorReporter &reporter, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_display(display)
+    , m_inputs(inputs)
+    , m_reporter(reporter)
+    , m_socket(this)
+    , m_processEvents(&ProcessPendingEvents)
+    , m_sleep([](int ms) { QThread::msleep(ulong(ms)); })
+{
+}
+
+void RequestService::appendLog(const QByteArray &line)
+{
+    Q_EMIT logLine(line);
+}
+
+void RequestService::ServerSocket1Accept(ServerSocket *, ClientSocket *Socket)
+{
+    guarded(m_reporter, [&] {
+        m_display.beep();
+        m_state.ClientAddress = Socket->RemoteAddress();
+        m_display.setStatusText("Connected to " + m_state.ClientAddress);
+        m_display.setClientLabel(m_state.ClientAddress);
+        m_display.setPanelColour(DisplayState::clYellow);
+    });
+}
+
+void RequestService::ServerSocket1ClientDisconnect(ServerSocket *, ClientSocket *)
+{
+    guarded(m_reporter, [&] {
+        m_display.setStatusText(QByteArrayLiteral("Listening..."));
+        m_display.setClientLabel(QByteArray());
+        m_display.setRequestLabel(QByteArray());
+        m_display.setResponseLabel(QByteArray());
+        m_display.setPanelColour(DisplayState::clLime);
+    });
+}
+
+void RequestService::ServerSocket1ClientError(ServerSocket *, ClientSocket *, ErrorEvent,
+                                              int &ErrorCode)
+{
+    guarded(m_reporter, [&] {
+        m_reporter.showConnectionError(QStringLiteral("Fehler bei Verbindung zu ")
+                                       + fromCp1252(m_state.ClientAddress));
+    });
+    ErrorCode = 0;
+}
+
+void RequestService::ServerSocketException(const QString &message)
+{
+    m_reporter.reportError(message);
+}
+
+void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socket)
+{
+    guarded(m_reporter, [&] {
+        const QByteArray received = Socket->ReceiveText();
+        if (received.isEmpty())
+            return;  // a failed receive: nothing arrived, the error event tells the rest
+
+        const ParsedRequest request =
+            ParseRequest(received, m_state.LocalAddress, m_inputs.serverName());
+        appendLog(m_state.ClientAddress + "  " + request.mappedPath);
+        if (!request.isRequest)
+            return;
+
+        m_display.setRequestLabel(request.target);
+        m_display.setStatusText("Request from " + m_state.ClientAddress + " for " + request.target);
+
+        // Lets the new texts be painted, and lets other clients (and further requests on
+        // this connection) be served before this one is held back.
+        m_processEvents();
+
+        if (m_inputs.largeDisplayOn()) {
+            const int delay = m_inputs.displayDelayMs();
+            if (delay > 0)
+                m_sleep(delay);
+        }
+
+        // Each frame is queued whole and leaves in one send when the handler returns.
+        QByteArray frame = FrameHeader(m_state.LocalAddress);
+        if (request.mappedPath.isEmpty()) {
+            appendLog(QByteArrayLiteral("Error"));
+            frame.append(kErrorLine).append(request.target).append("\r\n").append(kFrameEnd);
+            Socket->SendText(frame);
+            m_display.setResponseLabel(QByteArrayLiteral("fertig"));
+            return;
+        }
+
+        const QByteArray file = ResolvePagePath(m_state.WebRoot, request.mappedPath);
+        if (!file.isEmpty()) {
+            QByteArray content;
+            QString error;
+            if (!ReadPageFile(file, &content, &error)) {
+                // Nothing is sent: the client gets no frame for a page it may not read.
+                m_reporter.reportError(error);
+                return;
+            }
+            const QByteArray lines = PageLinesWireText(content);
+            content.clear();
+            frame.reserve(frame.size() + lines.size() + qsizetype(sizeof kFrameEnd));
+            frame.append(lines).append(kFrameEnd);
+            Socket->SendText(frame);
+            m_display.setResponseLabel(QByteArrayLiteral("fertig"));
+            return;
+        }
+
+        appendLog(QByteArrayLiteral("not found"));
+        frame.append(NotFoundLine(request.mappedPath)).append(kFrameEnd);
+        Socket->SendText(frame);
+        m_display.setResponseLabel(QByteArrayLiteral("not found"));
+    });
+}
+
+} // namespace www

@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+//
+// The request service over real TCP on loopback: frames byte for byte, log lines,
+// display state, and the connection events under awkward timing.
+
+#include "TestSupport.h"
+
+#include "request/DisplayState.h"
+#include "request/RequestService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/socket.h>
+
+using namespace www;
+using wwwtest::waitFor;
+
+namespace {
+
+const QByteArray kHeader = "<received from 10.0.0.7 >\r\n\r\n";
+
+class RecordingReporter : public ErrorReporter
+{
+public:
+    QStringList errors;
+    QStringList connectionErrors;
+    std::function<void()> onConnectionError;
+    void reportError(const QString &message) override { errors << message; }
+    void showConnectionError(const QString &message) override
+    {
+        connectionErrors << message;
+        if (onConnectionError)
+            onConnectionError();
+    }
+};
+
+class RequestServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path() + QStringLiteral("/files/www/");
+        QDir().mkpath(m_root);
+        m_state.LocalAddress = "10.0.0.7";
+        m_state.FilesDir = (m_dir.path() + QStringLiteral("/files/")).toLocal8Bit();
+        m_state.WebRoot = m_state.FilesDir + "www/";
+        m_inputs.name = "server1";
+        m_service = std::make_unique<RequestService>(m_state, m_display, m_inputs, m_reporter);
+        QObject::connect(m_service.get(), &RequestService::logLine,
+                         [this](const QByteArray &line) { m_log << line; });
+        m_service->socket().setPort(0);
+        QString error;
+        ASSERT_TRUE(m_service->socket().open(&error)) << error.toStdString();
+        m_port = m_service->socket().listeningPort();
+    }
+
+    void TearDown() override
+    {
+        m_service.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void page(const QString &relative, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(wwwtest::writeFile(m_root + relative, bytes));
+    }
+
+    std::unique_ptr<QTcpSocket> connectClient()
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        const int before = m_service->socket().connectionCount();
+        EXPECT_TRUE(waitFor([&] {
+            return client->state() == QAbstractSocket::ConnectedState
+                   && m_service->socket().connectionCount() > before;
+        }));
+        return client;
+    }
+
+    // Reads until the bytes received end with the end marker (or the timeout).
+    static QByteArray readFrame(QTcpSocket &client, QByteArray *buffer = nullptr)
+    {
+        QByteArray local;
+        QByteArray &data = buffer ? *buffer : local;
+        waitFor([&] {
+            data.append(client.readAll());
+            return data.endsWith("\r\n<end>");
+        });
+        QByteArray frame = data;
+        data.clear();
+        return frame;
+    }
+
+    QByteArray ask(QTcpSocket &client, const QByteArray &text)
+    {
+        client.write(text);
+        client.flush();
+        return readFrame(client);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    ServerState m_state;
+    DisplayState m_display;
+    FixedRequestInputs m_inputs;
+    RecordingReporter m_reporter;
+    std::unique_ptr<RequestService> m_service;
+    QByteArrayList m_log;
+    quint16 m_port = 0;
+};
+
+struct FrameCase
+{
+    const char *name;
+    QByteArray received;
+    QByteArray expectedFrame;  // header left out
+    QByteArrayList expectedLog; // after the "127.0.0.1  <path>" line
+    QByteArray response;
+    QByteArray request;
+};
+
+TEST_F(RequestServiceTest, framesLogAndLabels_byteForByte)
+{
+    page(QStringLiteral("server1/index.txt"), "Hallo\r\nWelt\r\n");
+    page(QStringLiteral("server1/lf.txt"), "a\nb\n\nc");
+    page(QStringLiteral("server1/cr.txt"), "a\rb\r");
+    page(QStringLiteral("server1/empty.txt"), "");
+    page(QStringLiteral("server1/nul.txt"), QByteArray("vor\0nach\r\nweg", 13));
+    page(QStringLiteral("server1/end.txt"), "<end>\r\nmehr");
+    page(QStringLiteral("server1/umlaut.txt"), "Gr\xFC\xDF\x65\r\n");
+    QDir().mkpath(m_root + QStringLiteral("nodir"));
+    QDir().mkpath(m_root + QStringLiteral("server1/dir.txt"));
+    ASSERT_TRUE(wwwtest::writeFile(m_dir.path() + QStringLiteral("/files/secret.txt"), "geheim"));
+
+    const std::vector<FrameCase> cases = {
+        {"page with CR LF", "REQUEST:server1", "Hallo\r\nWelt\r\n\r\n<end>", {}, "fertig", "server1"},
+        {"own address means server name", "REQUEST:10.0.0.7", "Hallo\r\nWelt\r\n\r\n<end>", {},
+         "fertig", "server1"},
+        {"http prefix and case", "request:HTTP://SERVER1/", "Hallo\r\nWelt\r\n\r\n<end>", {},
+         "fertig", "SERVER1/"},
+        {"lone LF lines", "REQUEST:server1/lf.txt", "a\r\nb\r\n\r\nc\r\n\r\n<end>", {}, "fertig",
+         "server1/lf.txt"},
+        {"lone CR lines", "REQUEST:server1/cr.txt", "a\r\nb\r\n\r\n<end>", {}, "fertig",
+         "server1/cr.txt"},
+        {"empty page", "REQUEST:server1/empty.txt", "\r\n<end>", {}, "fertig", "server1/empty.txt"},
+        {"NUL ends the page", "REQUEST:server1/nul.txt", "vor\r\n\r\n<end>", {}, "fertig",
+         "server1/nul.txt"},
+        {"end line not escaped", "REQUEST:server1/end.txt", "<end>\r\nmehr\r\n\r\n<end>", {},
+         "fertig", "server1/end.txt"},
+        {"8-bit bytes unchanged", "REQUEST:server1/umlaut.txt", "Gr\xFC\xDF\x65\r\n\r\n<end>", {},
+         "fertig", "server1/umlaut.txt"},
+        {"missing page", "REQUEST:server2/a.txt", "<server2\\a.txt not found on this server>\r\n\r\n<end>",
+         {"not found"}, "not found", "server2/a.txt"},
+        {"directory without index", "REQUEST:nodir",
+         "<nodir\\index.txt not found on this server>\r\n\r\n<end>", {"not found"}, "not found",
+         "nodir"},
+        {"page name that is a directory", "REQUEST:server1/dir.txt",
+         "<server1\\dir.txt not found on this server>\r\n\r\n<end>", {"not found"}, "not found",
+         "server1/dir.txt"},
+        {"parent directory escape", "REQUEST:../secret.txt",
+         "<..\\secret.txt not found on this server>\r\n\r\n<end>", {"not found"}, "not found",
+         "../secret.txt"},
+        {"backslash escape", "REQUEST:server1\\..\\..\\secret.txt",
+         "<server1\\..\\..\\secret.txt not found on this server>\r\n\r\n<end>", {"not found"},
+         "not found", "server1\\..\\..\\secret.txt"},
+        {"empty target", "REQUEST:", "Fehler in Anfrage\r\n\r\n\r\n<end>", {"Error"}, "fertig", ""},
+        {"blank target", "REQUEST:   ", "Fehler in Anfrage\r\n\r\n\r\n<end>", {"Error"}, "fertig", ""},
+        {"root", "REQUEST:/", "<\\index.txt not found on this server>\r\n\r\n<end>", {"not found"},
+         "not found", "/"},
+    };
+
+    auto client = connectClient();
+    for (const FrameCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        const QByteArray frame = ask(*client, c.received);
+        EXPECT_EQ(frame.toStdString(), (kHeader + c.expectedFrame).toStdString());
+        ASSERT_FALSE(m_log.isEmpty());
+        EXPECT_TRUE(m_log.first().startsWith("127.0.0.1  ")) << m_log.first().toStdString();
+        EXPECT_EQ(m_log.mid(1), c.expectedLog);
+        EXPECT_EQ(m_display.requestLabel(), c.request);
+        EXPECT_EQ(m_display.responseLabel(), c.response);
+        EXPECT_EQ(m_display.statusText(), "Request from 127.0.0.1 for " + c.request);
+    }
+    EXPECT_TRUE(m_reporter.errors.isEmpty());
+}
+
+TEST_F(RequestServiceTest, symlinkOutOfWebRoot_getsNotFound)
+{
+    ASSERT_TRUE(wwwtest::writeFile(m_dir.path() + QStringLiteral("/outside/secret.txt"), "geheim"));
+    QDir().mkpath(m_root + QStringLiteral("server1"));
+    ASSERT_TRUE(QFile::link(m_dir.path() + QStringLiteral("/outside"),
+                            m_root + QStringLiteral("server1/link")));
+    ASSERT_TRUE(QFile::link(m_dir.path() + QStringLiteral("/outside/secret.txt"),
+                            m_root + QStringLiteral("server1/file.txt")));
+    auto client = connectClient();
+    EXPECT_EQ(ask(*client, "REQUEST:server1/link/secret.txt"),
+              kHeader + "<server1\\link\\secret.txt not found on this server>\r\n\r\n<end>");
+    EXPECT_EQ(ask(*client, "REQUEST:server1/file.txt"),
+              kHeader + "<server1\\file.txt not found on this server>\r\n\r\n<end>");
+}
+
+TEST_F(RequestServiceTest, textThatIsNoRequest_isOnlyLogged)
+{
+    auto client = connectClient();
+    const QByteArray statusBefore = m_display.statusText();
+    client->write(" REQUEST:server1");
+    client->flush();
+    ASSERT_TRUE(waitFor([&] { return !m_log.isEmpty(); }));
+    // Give a wrongly sent frame time to arrive.
+    waitFor([&] { return client->bytesAvailable() > 0; }, 200);
+    EXPECT_EQ(m_log, QByteArrayList {"127.0.0.1  server1\\index.txt"});
+    EXPECT_EQ(client->bytesAvailable(), 0);
+    EXPECT_EQ(m_display.statusText(), statusBefore);
+    EXPECT_EQ(m_display.requestLabel(), ".");
+}
+
+TEST_F(RequestServiceTest, connectionEvents_followTheNewestClient)
+{
+    EXPECT_EQ(m_display.panelColour(), DisplayState::clLime);
+    int beeps = 0;
+    QObject::connect(&m_display, &DisplayState::beeped, [&] { ++beeps; });
+
+    auto first = connectClient();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
+    EXPECT_EQ(m_display.clientLabel(), "127.0.0.1");
+    EXPECT_EQ(m_display.panelColour(), DisplayState::clYellow);
+    EXPECT_EQ(m_state.ClientAddress, "127.0.0.1");
+
+    auto second = connectClient();
+    EXPECT_EQ(beeps, 2);
+    page(QStringLiteral("server1/index.txt"), "x");
+    // Each frame goes to the connection its request came from.
+    EXPECT_EQ(ask(*first, "REQUEST:server1"), kHeader + "x\r\n\r\n<end>");
+    EXPECT_EQ(ask(*second, "REQUEST:nix"),
+              kHeader + "<nix\\index.txt not found on this server>\r\n\r\n<end>");
+    EXPECT_EQ(first->bytesAvailable(), 0);
+
+    // Either one leaving clears the display, although the other is still there.
+    first->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return m_display.statusText() == "Listening..."; }));
+    EXPECT_EQ(m_display.panelColour(), DisplayState::clLime);
+    EXPECT_EQ(m_display.clientLabel(), "");
+    EXPECT_EQ(m_display.requestLabel(), "");
+    EXPECT_EQ(m_display.responseLabel(), "");
+    EXPECT_EQ(m_state.ClientAddress, "127.0.0.1");
+    EXPECT_EQ(ask(*second, "REQUEST:server1"), kHeader + "x\r\n\r\n<end>");
+    second->disconnectFromHost();
+    EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
+}
+
+TEST_F(RequestServiceTest, requestInTwoPieces_isTwoTexts)
+{
+    auto client = connectClient();
+    client->write("REQUEST:ser");
+    client->flush();
+    const QByteArray frame = readFrame(*client);
+    EXPECT_EQ(frame, kHeader + "<ser\\index.txt not found on this server>\r\n\r\n<end>");
+    client->write("ver1");
+    client->flush();
+    ASSERT_TRUE(waitFor([&] { return m_log.size() == 3; }));
+    EXPECT_EQ(m_log.last(), "127.0.0.1  ver1\\index.txt");
+    waitFor([&] { return client->bytesAvailable() > 0; }, 200);
+    EXPECT_EQ(client->bytesAvailable(), 0);
+}
+
+TEST_F(RequestServiceTest, secondRequestDuringTheWait_isAnsweredToo)
+{
+    // The handler runs the event loop and then waits: bytes that arrive meanwhile on the
+    // same connection must still be handled as a received text of their own.
+    page(QStringLiteral("a/index.txt"), "A");
+    page(QStringLiteral("b/index.txt"), "B");
+    m_inputs.largeDisplay = true;
+    m_inputs.delayMs = 300;
+    auto client = connectClient();
+    client->write("REQUEST:a");
+    client->flush();
+    QThread::msleep(100);
+    client->write("REQUEST:b");
+    client->flush();
+    QByteArray buffer;
+    EXPECT_EQ(readFrame(*client, &buffer), kHeader + "A\r\n\r\n<end>");
+    EXPECT_EQ(readFrame(*client, &buffer), kHeader + "B\r\n\r\n<end>");
+}
+
+TEST_F(RequestServiceTest, nestedRequestOnSameConnection_isAnsweredFirst)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    page(QStringLiteral("b/index.txt"), "B");
+    auto client = connectClient();
+    bool first = true;
+    m_service->setProcessEvents([&] {
+        if (!first) {
+            ProcessPendingEvents();
+            return;
+        }
+        first = false;
+        client->write("REQUEST:b");
+        client->flush();
+        // Runs the loop until the nested request has been handled completely.
+        waitFor([&] { return m_display.responseLabel() == "fertig"; });
+    });
+    client->write("REQUEST:a");
+    client->flush();
+    QByteArray buffer;
+    EXPECT_EQ(readFrame(*client, &buffer), kHeader + "B\r\n\r\n<end>");
+    EXPECT_EQ(readFrame(*client, &buffer), kHeader + "A\r\n\r\n<end>");
+    EXPECT_EQ(m_log, (QByteArrayList {"127.0.0.1  a\\index.txt", "127.0.0.1  b\\index.txt"}));
+}
+
+TEST_F(RequestServiceTest, disconnectDuringOwnHandler_connectionStaysValid)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    auto client = connectClient();
+    m_service->setProcessEvents([&] {
+        client->disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return m_display.statusText() == "Listening..."; }));
+    });
+    client->write("REQUEST:a");
+    client->flush();
+    ASSERT_TRUE(waitFor([&] { return m_display.responseLabel() == "fertig"; }));
+    EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
+    EXPECT_EQ(m_service->socket().unsentBytes(), 0);
+    EXPECT_TRUE(m_reporter.connectionErrors.isEmpty());
+    EXPECT_TRUE(m_reporter.errors.isEmpty());
+}
+
+TEST_F(RequestServiceTest, disconnectDuringDelay_otherClientsStillServed)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    m_inputs.largeDisplay = true;
+    m_inputs.delayMs = 200;
+    auto leaving = connectClient();
+    auto staying = connectClient();
+    leaving->write("REQUEST:a");
+    leaving->flush();
+    leaving->disconnectFromHost();
+    EXPECT_EQ(ask(*staying, "REQUEST:a"), kHeader + "A\r\n\r\n<end>");
+    EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 1; }));
+}
+
+TEST_F(RequestServiceTest, delayOnlyWithLargeDisplay_negativeIsZero)
+{
+    QList<int> slept;
+    m_service->setSleep([&](int ms) { slept << ms; });
+    auto client = connectClient();
+    struct { bool on; int delay; QList<int> expected; } cases[] = {
+        {false, 500, {}}, {true, 0, {}}, {true, -5, {}}, {true, 40, {40}},
+    };
+    for (const auto &c : cases) {
+        slept.clear();
+        m_inputs.largeDisplay = c.on;
+        m_inputs.delayMs = c.delay;
+        ask(*client, "REQUEST:x");
+        EXPECT_EQ(slept, c.expected) << c.on << " " << c.delay;
+    }
+}
+
+TEST_F(RequestServiceTest, largePageAndSlowReader_arriveWhole)
+{
+    QByteArray body;
+    body.reserve(10 * 1024 * 1024 + 64);
+    for (int i = 0; body.size() < 10 * 1024 * 1024; ++i)
+        body.append("Zeile ").append(QByteArray::number(i)).append("\r\n");
+    page(QStringLiteral("big/index.txt"), body);
+
+    auto client = connectClient();
+    client->setReadBufferSize(64 * 1024);
+    client->write("REQUEST:big");
+    client->flush();
+    // Read nothing for a while, so that the server has to keep the rest for later.
+    ASSERT_TRUE(waitFor([&] { return m_service->socket().unsentBytes() > 0; }));
+    QByteArray data;
+    ASSERT_TRUE(waitFor([&] {
+        data.append(client->read(16 * 1024));
+        return data.endsWith("\r\n<end>");
+    }, 60000));
+    EXPECT_EQ(data.size(), kHeader.size() + body.size() + 7);
+    EXPECT_TRUE(data == kHeader + body + "\r\n<end>");
+    EXPECT_EQ(m_service->socket().unsentBytes(), 0);
+}
+
+TEST_F(RequestServiceTest, floodWithoutColon_isLoggedPerReadAndOthersServed)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    auto flooder = connectClient();
+    auto other = connectClient();
+    QByteArray chunk(1024 * 1024, 'x');
+    chunk[10] = '\0';
+    for (int i = 0; i < 8; ++i)
+        flooder->write(chunk);
+    ASSERT_TRUE(waitFor([&] { return flooder->bytesToWrite() == 0; }, 20000));
+    EXPECT_EQ(ask(*other, "REQUEST:a"), kHeader + "A\r\n\r\n<end>");
+    // One line per read, each holding the received bytes as its mapped path.
+    qsizetype logged = 0;
+    for (const QByteArray &line : std::as_const(m_log)) {
+        if (line.startsWith("127.0.0.1  x"))
+            logged += line.size() - 11 - 10;  // minus "\index.txt"
+    }
+    EXPECT_TRUE(waitFor([&] {
+        logged = 0;
+        for (const QByteArray &line : std::as_const(m_log))
+            if (line.startsWith("127.0.0.1  x"))
+                logged += line.size() - 11 - 10;
+        return logged == 8 * chunk.size();
+    }, 20000)) << logged;
+    EXPECT_EQ(flooder->bytesAvailable(), 0);
+}
+
+TEST_F(RequestServiceTest, resetByClient_reportsConnectionErrorWithoutDisconnect)
+{
+    auto client = connectClient();
+    // SO_LINGER 0 makes close() send a reset instead of the orderly end.
+    linger hard {1, 0};
+    ASSERT_EQ(::setsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
+    client->abort();
+    ASSERT_TRUE(waitFor([&] { return !m_reporter.connectionErrors.isEmpty(); }));
+    EXPECT_EQ(m_reporter.connectionErrors, QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
+    EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
+    EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
+}
+
+TEST_F(RequestServiceTest, closingTheListener_runsNoHandler)
+{
+    auto client = connectClient();
+    m_service->socket().close();
+    EXPECT_TRUE(waitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
+    EXPECT_EQ(m_service->socket().connectionCount(), 0);
+}
+
+TEST_F(RequestServiceTest, portInUse_reportsBindError)
+{
+    DisplayState display;
+    FixedRequestInputs inputs;
+    RecordingReporter reporter;
+    RequestService other(m_state, display, inputs, reporter);
+    other.socket().setPort(m_port);
+    QString error;
+    EXPECT_FALSE(other.socket().open(&error));
+    EXPECT_EQ(error, QStringLiteral("Windows-Socket-Fehler: Address already in use (98), auf API 'bind'"));
+}
+
+} // namespace

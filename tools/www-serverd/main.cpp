@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+//
+// www-serverd: the request service without a window. Request-log lines go to stdout,
+// status texts and error reports to stderr.
+
+#include "request/DisplayState.h"
+#include "request/RequestService.h"
+#include "request/ServerState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto ignored = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+class StderrReporter : public www::ErrorReporter
+{
+public:
+    void reportError(const QString &message) override
+    {
+        QString text = message;
+        if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+            text.append(QLatin1Char('.'));
+        writeAll(STDERR_FILENO, "www-serverd: " + text.toLocal8Bit() + '\n');
+    }
+    void showConnectionError(const QString &message) override
+    {
+        writeAll(STDERR_FILENO, "www-serverd: " + message.toLocal8Bit() + '\n');
+    }
+};
+
+const char kUsage[] =
+    "Usage: www-serverd [OPTIONS] [LOCAL_ADDRESS]\n"
+    "\n"
+    "Answers the requests of the web simulation's clients without a window.\n"
+    "LOCAL_ADDRESS names this server in every response frame (default: empty).\n"
+    "\n"
+    "Options:\n"
+    "  --port N            TCP port to listen on (default 5080)\n"
+    "  --files-dir DIR     local files directory; pages are read below DIR/www/\n"
+    "                      (default: the system's temporary directory)\n"
+    "  --server-name NAME  the server name that a request for LOCAL_ADDRESS stands for\n"
+    "  -h, --help          show this help\n"
+    "\n"
+    "Every received text is logged to stdout as \"<client>  <mapped path>\";\n"
+    "status texts and errors go to stderr. SIGINT or SIGTERM stop the server.\n"
+    "\n"
+    "Example:\n"
+    "  www-serverd --port 5080 --files-dir /srv/web --server-name server1 10.0.0.7\n";
+
+bool parseInt(const char *text, qint32 *value)
+{
+    bool ok = false;
+    const int v = QByteArray(text).toInt(&ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    www::ServerState state;
+    state.Port = 5080;
+    state.FilesDir = QDir::tempPath().toLocal8Bit();
+    if (!state.FilesDir.endsWith('/'))
+        state.FilesDir.append('/');
+    www::FixedRequestInputs inputs;
+    bool haveAddress = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg = argv[i];
+        auto value = [&](const char *name) -> const char * {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "www-serverd: %s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--port") {
+            if (!parseInt(value("--port"), &state.Port)) {
+                std::fprintf(stderr, "www-serverd: --port needs a whole number\n");
+                return 2;
+            }
+        } else if (arg == "--files-dir") {
+            state.FilesDir = value("--files-dir");
+            if (!state.FilesDir.isEmpty() && !state.FilesDir.endsWith('/'))
+                state.FilesDir.append('/');
+        } else if (arg == "--server-name") {
+            inputs.name = value("--server-name");
+        } else if (arg.startsWith("--")) {
+            std::fprintf(stderr, "www-serverd: unknown option %s (see --help)\n", arg.constData());
+            return 2;
+        } else if (!haveAddress) {
+            state.LocalAddress = arg;
+            haveAddress = true;
+        } else {
+            std::fprintf(stderr, "www-serverd: one LOCAL_ADDRESS only (see --help)\n");
+            return 2;
+        }
+    }
+    state.WebRoot = state.FilesDir + "www/";
+
+    QCoreApplication app(argc, argv);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        std::perror("www-serverd: socketpair");
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    QSocketNotifier signalNotifier{qintptr(g_signalPipe[0]), QSocketNotifier::Read};
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    www::DisplayState display;
+    StderrReporter reporter;
+    www::RequestService service(state, display, inputs, reporter);
+    QObject::connect(&service, &www::RequestService::logLine, [](const QByteArray &line) {
+        writeAll(STDOUT_FILENO, line + '\n');
+    });
+    QObject::connect(&display, &www::DisplayState::statusTextChanged, [](const QByteArray &text) {
+        writeAll(STDERR_FILENO, text + '\n');
+    });
+
+    service.socket().setPort(state.Port);
+    QString error;
+    if (!service.socket().open(&error)) {
+        std::fprintf(stderr, "www-serverd: cannot listen on port %d: %s\n", int(state.Port),
+                     error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::fprintf(stderr, "www-serverd: %s:%d, pages from %s\n", state.LocalAddress.constData(),
+                 int(service.socket().listeningPort()), state.WebRoot.constData());
+    display.setStatusText(QByteArrayLiteral("Listening..."));
+
+    app.exec();
+    service.socket().close();
+    return 0;
+}
