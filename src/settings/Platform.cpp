@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "settings/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace www::platform {
+
+namespace {
+
+#ifdef Q_OS_WIN
+QByteArray g_systemConfigDir;
+#else
+QByteArray g_systemConfigDir = QByteArrayLiteral("/etc/www-server/");
+#endif
+
+QByteArray withSeparator(QByteArray dir)
+{
+    if (!dir.isEmpty() && !dir.endsWith(DirSeparator()))
+        dir.append(DirSeparator());
+    return dir;
+}
+
+// The file named `name` in dir, whatever the letter case of its name on disk (Windows
+// file names ignore case, so the suite's installers spell it either way).
+QByteArray findNoCase(const QByteArray &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return {};
+    const QDir directory(QFile::decodeName(dir));
+    if (QFileInfo(directory.filePath(name)).isFile())
+        return withSeparator(dir) + QFile::encodeName(name);
+    const QStringList entries = directory.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return withSeparator(dir) + QFile::encodeName(entry);
+    }
+    return {};
+}
+
+} // namespace
+
+char DirSeparator()
+{
+#ifdef Q_OS_WIN
+    return '\\';
+#else
+    return '/';
+#endif
+}
+
+QByteArray DirectoryValue(QByteArray value)
+{
+#ifndef Q_OS_WIN
+    value.replace('\\', '/');
+#endif
+    return withSeparator(value);
+}
+
+QByteArray DefaultFilesDir()
+{
+#ifdef Q_OS_WIN
+    return QByteArrayLiteral("c:\\windows\\temp");
+#else
+    QByteArray dir = QFile::encodeName(QDir::tempPath());
+    while (dir.size() > 1 && dir.endsWith('/'))
+        dir.chop(1);
+    return dir;
+#endif
+}
+
+QByteArray FindSuiteSettingsFile(const QByteArray &programDir)
+{
+    const QString name = QStringLiteral("Tavrix.INI");
+    QByteArray found = findNoCase(programDir, name);
+    if (found.isEmpty())
+        found = findNoCase(g_systemConfigDir, name);
+    return found;
+}
+
+QByteArray UserConfigDir()
+{
+#ifdef Q_OS_WIN
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return withSeparator(QFile::encodeName(QDir::toNativeSeparators(base)));
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QFile::encodeName(base) + QByteArrayLiteral("/www-server/");
+#endif
+}
+
+QByteArray DefaultConfigDir(const QByteArray &programDir)
+{
+    const QFileInfo info(QFile::decodeName(programDir));
+    if (info.isDir() && info.isWritable())
+        return withSeparator(programDir);
+    return UserConfigDir();
+}
+
+void PrepareConfigDirForWriting(const QByteArray &dir)
+{
+    const QString wanted = QDir::cleanPath(QFile::decodeName(dir));
+    const QString user = QDir::cleanPath(QFile::decodeName(UserConfigDir()));
+    if (wanted == user)
+        QDir().mkpath(user);
+}
+
+QByteArray SystemConfigDir()
+{
+    return g_systemConfigDir;
+}
+
+void SetSystemConfigDir(const QByteArray &dir)
+{
+    g_systemConfigDir = dir;
+}
+
+} // namespace www::platform

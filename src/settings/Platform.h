@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#pragma once
+
+#include <QByteArray>
+
+namespace www {
+
+// Where the settings files live and how their path values read on this platform.
+// Everything that differs between the Windows build and the Linux build is here.
+namespace platform {
+
+// The directory separator that ConfigDir, FilesDir and WebRoot end with.
+char DirSeparator();
+
+// A directory value from a settings file ("Pfad", "www-files") as a path of this
+// platform, ending with the separator; the empty text stays empty. On Linux a backslash
+// stands for '/' (the values are typed on Windows machines of the class).
+QByteArray DirectoryValue(QByteArray value);
+
+// Default of "www-files": the system's temporary directory ("c:\windows\temp" on Windows),
+// without a trailing separator, as it would stand in the file.
+QByteArray DefaultFilesDir();
+
+// The suite settings file: "Tavrix.INI" beside the program in any letter case, then in
+// the system-wide directory. Empty when there is none.
+QByteArray FindSuiteSettingsFile(const QByteArray &programDir);
+
+// The configuration directory when "Pfad" gives none: the program's directory when we may
+// write there, otherwise the user's configuration directory. Ends with the separator.
+QByteArray DefaultConfigDir(const QByteArray &programDir);
+
+// The user's configuration directory (~/.config/www-server/ on Linux, honouring
+// XDG_CONFIG_HOME). Ends with the separator. It may not exist yet.
+QByteArray UserConfigDir();
+
+// Creates dir when it is the user's configuration directory (which we own); any other
+// missing directory is left missing, so that writing there fails as it should.
+void PrepareConfigDirForWriting(const QByteArray &dir);
+
+// The system-wide directory searched for the suite settings file ("/etc/www-server/").
+// Tests point it elsewhere; an empty text switches the search off.
+QByteArray SystemConfigDir();
+void SetSystemConfigDir(const QByteArray &dir);
+
+} // namespace platform
+
+} // namespace www

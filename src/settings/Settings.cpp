@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "settings/Settings.h"
+
+#include "settings/IniFile.h"
+#include "settings/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace www {
+
+QByteArray FindConfigDir(const QByteArray &programDir)
+{
+    QByteArray dir = programDir;
+    if (!dir.isEmpty() && !dir.endsWith(platform::DirSeparator()))
+        dir.append(platform::DirSeparator());
+
+    QByteArray configDir;
+    const QByteArray suiteFile = platform::FindSuiteSettingsFile(dir);
+    if (!suiteFile.isEmpty()) {
+        IniFile suite(suiteFile);
+        configDir = platform::DirectoryValue(suite.readString("Config", "Pfad", QByteArray()));
+    }
+    if (!configDir.isEmpty())
+        return configDir;
+    return platform::DefaultConfigDir(dir);
+}
+
+LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAddress)
+{
+    // The order of the reads is the order in which the start-up sequence fills the state.
+    IniFile ini(iniPath);
+    LoadedSettings settings;
+    settings.port = ini.readInteger("common", "www-port", 5080);
+    settings.filesDir = platform::DirectoryValue(
+        ini.readString("common", "www-files", platform::DefaultFilesDir()));
+    settings.webRoot = settings.filesDir + "www" + platform::DirSeparator();
+    settings.largeDisplayAtStart = ini.readInteger("common", "Grossanzeige", 0) != 0;
+    settings.domain = ini.readString(localAddress, "Domain", QByteArray());
+    settings.platz = ini.readString(localAddress, "Platz", QByteArray());
+    settings.delay = ini.readInteger("common", "delay", 0);
+    return settings;
+}
+
+QByteArray SettingsLockPath(const QByteArray &iniPath)
+{
+    return iniPath + ".lock";
+}
+
+bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddress,
+                        const QByteArray &domain, const QByteArray &platz, QString *error)
+{
+    const auto fail = [&] {
+        if (error) {
+            *error = QStringLiteral("nach ") + QFile::decodeName(iniPath)
+                     + QStringLiteral(" kann nicht geschrieben werden");
+        }
+        return false;
+    };
+
+    const QFileInfo target(QFile::decodeName(iniPath));
+    platform::PrepareConfigDirForWriting(QFile::encodeName(target.absolutePath()) + '/');
+    if (!target.absoluteDir().exists())
+        return fail();
+
+    // Other machines of the class write the same file. The lock keeps the re-read, the
+    // change and the replace of one save together; the replace itself is atomic, so even
+    // a writer that ignores the lock (the Windows build) never sees half a file.
+    QLockFile lock(QFile::decodeName(SettingsLockPath(iniPath)));
+    lock.setStaleLockTime(SettingsLockStaleMs);
+    if (!lock.tryLock(SettingsLockWaitMs))
+        return fail();
+
+    IniFile ini(iniPath);
+    if (!ini.reload())
+        return fail();  // never replace a file we could not read: its sections would go
+    // A rename would replace a read-only file as well; the user meant it not to change.
+    const QFileInfo current(target.absoluteFilePath());
+    if (current.exists() && !current.isWritable())
+        return fail();
+
+    ini.writeString(localAddress, "Domain", domain);
+    ini.writeString(localAddress, "Platz", platz);
+    if (!ini.updateFile())
+        return fail();
+    return true;
+}
+
+} // namespace www

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace www {
+
+// The server settings as read at start from "www.ini". The caller puts them into the
+// server state and the fields of the main window.
+struct LoadedSettings
+{
+    qint32 port = 5080;             // "common" / "www-port"
+    QByteArray filesDir;            // "common" / "www-files", ending with the separator
+    QByteArray webRoot;             // filesDir + "www" + separator
+    bool largeDisplayAtStart = false;  // "common" / "Grossanzeige" not 0
+    QByteArray domain;              // section localAddress / "Domain"
+    QByteArray platz;               // section localAddress / "Platz"
+    qint32 delay = 0;               // "common" / "delay", unbounded
+};
+
+// The configuration directory: "Pfad" of section "Config" in the suite settings file,
+// else a directory of our own (see platform::DefaultConfigDir). Ends with the separator.
+QByteArray FindConfigDir(const QByteArray &programDir);
+
+// Reads the server settings file. A missing or unreadable file gives the defaults and is
+// not created.
+LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAddress);
+
+// Writes "Domain" and "Platz" into section localAddress and nothing else. The file is read
+// again under a lock file right before writing, so that machines saving at the same time
+// keep each other's sections, and replaced in one step, so that a crash or a full disk
+// leaves the old file. On failure returns false and sets *error to
+// "nach <iniPath> kann nicht geschrieben werden"; the old file is then unchanged.
+bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddress,
+                        const QByteArray &domain, const QByteArray &platz, QString *error);
+
+// The lock file SaveServerSettings holds while it writes iniPath.
+QByteArray SettingsLockPath(const QByteArray &iniPath);
+
+// How long a save waits for the lock, and after how long a lock left behind by a
+// crashed machine is taken over.
+inline constexpr int SettingsLockWaitMs = 12000;
+inline constexpr int SettingsLockStaleMs = 10000;
+
+} // namespace www
