@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#pragma once
+
+#include "pages/CopyTree.h"
+#include "request/ServerState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace www {
+
+// Paths of the shared configuration directory, joined as plain strings (ConfigDir ends
+// with '/').
+// ConfigDir + LocalAddress: this machine's folder.
+QByteArray MachineDir(const ServerState &state);
+// ConfigDir + LocalAddress + "/www": this machine's pages.
+QByteArray SharedPageTree(const ServerState &state);
+
+// Whether the start-up import question is to be asked at all: the shared page tree
+// exists. Without it nothing is asked, created or copied.
+bool ShouldOfferImport(const ServerState &state);
+
+// TForm2::ImportPages after a Yes to the question, without the question and the hourglass (the window's part):
+// forces WebRoot (a plain failure is ignored), runs processPendingEvents once (may be
+// empty), then copies the shared page tree into FilesDir, which fills WebRoot.
+// Returns false with *error set only when forcing WebRoot raised; the caller ends the
+// timer tick with that error. Neither flag changes.
+bool ImportSharedPages(const ServerState &state, CopyProgress *progress,
+                 const std::function<void()> &processPendingEvents, QString *error);
+
+// TForm2::ExportPages without the hourglass: forces the machine folder (a plain failure is
+// ignored), copies WebRoot less one trailing '/' into MachineDir + "/", and clears
+// PagesSaved, whatever the copy did. Does not test whether WebRoot exists; the callers
+// do that first with DirExists. Returns false with *error set, PagesSaved unchanged and
+// nothing copied, when forcing the machine folder raised (a relative ConfigDir whose
+// first folder is missing).
+bool ExportLocalPages(ServerState &state, CopyProgress *progress, QString *error);
+
+} // namespace www
