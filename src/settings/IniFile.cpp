@@ -82,7 +82,7 @@ struct ParsedLine
 {
     LineKind kind = LineKind::Other;
     QByteArrayView name;       // section or key name
-    qsizetype valueStart = 0;  // for keys: offset in the file just after the '='
+    qsizetype valueStart = 0;  // for keys: offset in the file of the value, blanks skipped
 };
 
 ParsedLine parseLine(const QByteArray &text, const Line &line)
@@ -109,7 +109,11 @@ ParsedLine parseLine(const QByteArray &text, const Line &line)
         return parsed;
     parsed.kind = LineKind::Key;
     parsed.name = trimBlanks(content.first(eq));
-    parsed.valueStart = line.begin + eq + 1;
+    // Blanks after the '=' belong to the line's layout, not to the value: a write keeps them.
+    qsizetype valueStart = eq + 1;
+    while (valueStart < content.size() && isBlank(content[valueStart]))
+        ++valueStart;
+    parsed.valueStart = line.begin + valueStart;
     return parsed;
 }
 
