@@ -9,6 +9,7 @@
 #include "request/DisplayState.h"
 #include "request/RequestService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <thread>
+#include <unistd.h>
 #include <sys/socket.h>
 
 using namespace www;
@@ -87,25 +93,36 @@ protected:
         return client;
     }
 
-    // Reads until the bytes received end with the end marker (or the timeout).
+    // Reads up to and including the first end marker; what follows stays in *buffer.
     static QByteArray readFrame(QTcpSocket &client, QByteArray *buffer = nullptr)
     {
         QByteArray local;
         QByteArray &data = buffer ? *buffer : local;
+        qsizetype end = -1;
         waitFor([&] {
             data.append(client.readAll());
-            return data.endsWith("\r\n<end>");
+            end = data.indexOf("\r\n<end>");
+            return end >= 0;
         });
-        QByteArray frame = data;
-        data.clear();
+        if (end < 0)
+            return std::exchange(data, QByteArray());
+        const QByteArray frame = data.left(end + 7);
+        data.remove(0, end + 7);
         return frame;
     }
 
+    // Sends one text and reads until the bytes received end with the end marker, as the
+    // suite's clients do (a page line "<end>" does not stop it early).
     QByteArray ask(QTcpSocket &client, const QByteArray &text)
     {
         client.write(text);
         client.flush();
-        return readFrame(client);
+        QByteArray data;
+        waitFor([&] {
+            data.append(client.readAll());
+            return data.endsWith("\r\n<end>");
+        });
+        return data;
     }
 
     QTemporaryDir m_dir;
@@ -278,20 +295,41 @@ TEST_F(RequestServiceTest, requestInTwoPieces_isTwoTexts)
 TEST_F(RequestServiceTest, secondRequestDuringTheWait_isAnsweredToo)
 {
     // The handler runs the event loop and then waits: bytes that arrive meanwhile on the
-    // same connection must still be handled as a received text of their own.
+    // same connection must still be handled as a received text of their own. The client
+    // runs in a thread of its own, so that it can send while the server waits.
     page(QStringLiteral("a/index.txt"), "A");
     page(QStringLiteral("b/index.txt"), "B");
     m_inputs.largeDisplay = true;
     m_inputs.delayMs = 300;
-    auto client = connectClient();
-    client->write("REQUEST:a");
-    client->flush();
-    QThread::msleep(100);
-    client->write("REQUEST:b");
-    client->flush();
-    QByteArray buffer;
-    EXPECT_EQ(readFrame(*client, &buffer), kHeader + "A\r\n\r\n<end>");
-    EXPECT_EQ(readFrame(*client, &buffer), kHeader + "B\r\n\r\n<end>");
+    std::atomic<bool> done = false;
+    QByteArray received;
+    std::thread client([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            ::send(fd, "REQUEST:a", 9, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::send(fd, "REQUEST:b", 9, 0);
+            timeval timeout {5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            char buffer[4096];
+            while (received.count("<end>") < 2) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, n);
+            }
+        }
+        ::close(fd);
+        done = true;
+    });
+    waitFor([&] { return done.load(); }, 10000);
+    client.join();
+    EXPECT_EQ(received, kHeader + "A\r\n\r\n<end>" + kHeader + "B\r\n\r\n<end>");
+    EXPECT_EQ(m_log, (QByteArrayList {"127.0.0.1  a\\index.txt", "127.0.0.1  b\\index.txt"}));
 }
 
 TEST_F(RequestServiceTest, nestedRequestOnSameConnection_isAnsweredFirst)
