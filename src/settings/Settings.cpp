@@ -8,9 +8,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QLockFile>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace www {
+
+namespace {
+
+// QLockFile::tryLock(timeout) doubles its pause after every miss, up to seconds; with a
+// whole class saving at once a waiter would sleep through most of its time. Short,
+// jittered pauses keep the queue moving.
+bool acquireLock(QLockFile &lock)
+{
+    QDeadlineTimer deadline(SettingsLockWaitMs);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(2 + QRandomGenerator::global()->bounded(10));
+    }
+}
+
+} // namespace
 
 QByteArray FindConfigDir(const QByteArray &programDir)
 {
@@ -71,7 +93,7 @@ bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddres
     // a writer that ignores the lock (the Windows build) never sees half a file.
     QLockFile lock(QFile::decodeName(SettingsLockPath(iniPath)));
     lock.setStaleLockTime(SettingsLockStaleMs);
-    if (!lock.tryLock(SettingsLockWaitMs))
+    if (!acquireLock(lock))
         return fail();
 
     IniFile ini(iniPath);
