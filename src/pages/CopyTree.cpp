@@ -22,7 +22,7 @@ constexpr qint64 BlockSize = 64 * 1024;
 
 struct Item
 {
-    QByteArray relative;   // "" for the root, else "a", "a/b.txt", ...
+    QByteArray relative; // "" for the root, else "a", "a/b.txt", ...
     bool isDirectory = false;
     qint64 size = 0;
 };
@@ -31,8 +31,9 @@ class Copier
 {
 public:
     Copier(QByteArray sourceRoot, QByteArray targetRoot, CopyProgress *progress)
-        : m_sourceRoot(std::move(sourceRoot)), m_targetRoot(std::move(targetRoot)),
-          m_progress(progress)
+        : m_sourceRoot(std::move(sourceRoot))
+        , m_targetRoot(std::move(targetRoot))
+        , m_progress(progress)
     {
     }
 
@@ -51,8 +52,8 @@ private:
     void scan(const QByteArray &relative);
     bool insideFailedDirectory(const QByteArray &relative) const;
     bool copyDirectory(const Item &item);
-    bool copyFile(const Item &item);   // false = cancelled
-    bool advance(qint64 amount);       // false = cancelled
+    bool copyFile(const Item &item); // false = cancelled
+    bool advance(qint64 amount);     // false = cancelled
     void fail(const QByteArray &path, const QString &message);
 
     QByteArray m_sourceRoot;
@@ -84,7 +85,9 @@ QByteArray canonical(const QByteArray &path)
 // Creates path and its missing parents (mkdir -p); false with errno set on failure.
 bool makePath(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(path.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return true;
@@ -119,7 +122,8 @@ void Copier::scan(const QByteArray &relative)
     DIR *dir = ::opendir(dirPath.constData());
     if (!dir) {
         fail(dirPath, withReason(QStringLiteral("Ordner %1 kann nicht gelesen werden")
-                                     .arg(posix::displayPath(dirPath)), errno));
+                                     .arg(posix::displayPath(dirPath)),
+                                 errno));
         return;
     }
     QList<QByteArray> names;
@@ -135,9 +139,12 @@ void Copier::scan(const QByteArray &relative)
         const QByteArray rel = relative.isEmpty() ? name : relative + '/' + name;
         const QByteArray path = sourcePath(rel);
         const QString shown = posix::displayPath(path);
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(path.constData(), &st) != 0) {
-            fail(path, withReason(QStringLiteral("%1 kann nicht gelesen werden").arg(shown), errno));
+            fail(path,
+                 withReason(QStringLiteral("%1 kann nicht gelesen werden").arg(shown), errno));
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -146,7 +153,9 @@ void Copier::scan(const QByteArray &relative)
         } else if (S_ISREG(st.st_mode)) {
             m_items.append({rel, false, qint64(st.st_size)});
         } else if (S_ISLNK(st.st_mode)) {
-            struct stat target {};
+            struct stat target
+            {
+            };
             if (::stat(path.constData(), &target) != 0) {
                 fail(path, QStringLiteral("Verknüpfung %1 zeigt ins Leere und wird nicht kopiert")
                                .arg(shown));
@@ -156,13 +165,15 @@ void Copier::scan(const QByteArray &relative)
             } else if (!S_ISREG(target.st_mode)
                        || !canonical(path).startsWith(m_canonicalSourceRoot + '/')) {
                 fail(path, QStringLiteral("Verknüpfung %1 zeigt aus dem Ordner heraus und wird "
-                                          "nicht kopiert").arg(shown));
+                                          "nicht kopiert")
+                               .arg(shown));
             } else {
                 m_items.append({rel, false, qint64(target.st_size)});
             }
         } else {
-            fail(path, QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht kopiert")
-                           .arg(shown));
+            fail(
+                path,
+                QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht kopiert").arg(shown));
         }
     }
 }
@@ -180,7 +191,9 @@ bool Copier::copyDirectory(const Item &item)
 {
     const QByteArray target = targetPath(item.relative);
     const QString shown = posix::displayPath(target);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(target.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return true;
@@ -189,8 +202,8 @@ bool Copier::copyDirectory(const Item &item)
         return false;
     }
     if (::mkdir(target.constData(), 0777) != 0) {
-        fail(target, withReason(QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(shown),
-                                errno));
+        fail(target,
+             withReason(QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(shown), errno));
         return false;
     }
     ++m_result.directoriesCreated;
@@ -203,7 +216,9 @@ bool Copier::copyFile(const Item &item)
     const QByteArray target = targetPath(item.relative);
     const QString shownTarget = posix::displayPath(target);
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::stat(target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         fail(target, QStringLiteral("Datei %1 kann nicht ersetzt werden: dort liegt ein Ordner")
                          .arg(shownTarget));
@@ -211,13 +226,16 @@ bool Copier::copyFile(const Item &item)
     }
 
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int reason = in < 0 ? errno : EINVAL;
         if (in >= 0)
             ::close(in);
         fail(source, withReason(QStringLiteral("Datei %1 kann nicht gelesen werden")
-                                    .arg(posix::displayPath(source)), reason));
+                                    .arg(posix::displayPath(source)),
+                                reason));
         return advance(item.size + 1);
     }
 
@@ -226,8 +244,9 @@ bool Copier::copyFile(const Item &item)
     if (out < 0) {
         const int reason = errno;
         ::close(in);
-        fail(target, withReason(QStringLiteral("Datei %1 kann nicht erstellt werden")
-                                    .arg(shownTarget), reason));
+        fail(target,
+             withReason(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(shownTarget),
+                        reason));
         return advance(item.size + 1);
     }
 
@@ -245,15 +264,16 @@ bool Copier::copyFile(const Item &item)
             if (errno == EINTR)
                 continue;
             failure = withReason(QStringLiteral("Datei %1 kann nicht gelesen werden")
-                                     .arg(posix::displayPath(source)), errno);
+                                     .arg(posix::displayPath(source)),
+                                 errno);
             failurePath = source;
             break;
         }
         if (got == 0)
             break;
         if (!posix::writeAll(out, block.constData(), got)) {
-            failure = withReason(QStringLiteral("Datei %1 kann nicht geschrieben werden")
-                                     .arg(shownTarget), errno);
+            failure = withReason(
+                QStringLiteral("Datei %1 kann nicht geschrieben werden").arg(shownTarget), errno);
             break;
         }
         // The size listed may differ from what is read now; keep done within total.
@@ -267,22 +287,22 @@ bool Copier::copyFile(const Item &item)
     ::close(in);
 
     if (failure.isEmpty() && !cancelled) {
-        ::fchmod(out, st.st_mode & 0777);   // the umask must not narrow the copy
+        ::fchmod(out, st.st_mode & 0777); // the umask must not narrow the copy
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
         if (::fsync(out) != 0)
-            failure = withReason(QStringLiteral("Datei %1 kann nicht geschrieben werden")
-                                     .arg(shownTarget), errno);
+            failure = withReason(
+                QStringLiteral("Datei %1 kann nicht geschrieben werden").arg(shownTarget), errno);
     }
     if (::close(out) != 0 && failure.isEmpty() && !cancelled)
-        failure = withReason(QStringLiteral("Datei %1 kann nicht geschrieben werden")
-                                 .arg(shownTarget), errno);
+        failure = withReason(
+            QStringLiteral("Datei %1 kann nicht geschrieben werden").arg(shownTarget), errno);
     if (failure.isEmpty() && !cancelled) {
         if (::rename(tempPath.constData(), target.constData()) == 0)
             renamed = true;
         else
-            failure = withReason(QStringLiteral("Datei %1 kann nicht ersetzt werden")
-                                     .arg(shownTarget), errno);
+            failure = withReason(
+                QStringLiteral("Datei %1 kann nicht ersetzt werden").arg(shownTarget), errno);
     }
     if (!renamed)
         ::unlink(tempPath.constData());
@@ -347,19 +367,21 @@ CopyTreeResult CopyTree(const QByteArray &source, const QByteArray &destination,
     while (sourceRoot.size() > 1 && sourceRoot.endsWith('/'))
         sourceRoot.chop(1);
     const QByteArray name = posix::lastNameOf(sourceRoot);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (sourceRoot.isEmpty() || name.isEmpty() || ::stat(sourceRoot.constData(), &st) != 0
         || !S_ISDIR(st.st_mode)) {
-        report(source, QStringLiteral("Ordner %1 kann nicht gelesen werden")
-                           .arg(posix::displayPath(source)));
+        report(
+            source,
+            QStringLiteral("Ordner %1 kann nicht gelesen werden").arg(posix::displayPath(source)));
         return result;
     }
     const QByteArray destinationRoot = posix::kernelPath(destination);
     if (destinationRoot.isEmpty() || !makePath(destinationRoot)) {
-        report(destination,
-               withReason(QStringLiteral("Ordner %1 kann nicht angelegt werden")
-                              .arg(posix::displayPath(destination)),
-                          destinationRoot.isEmpty() ? ENOENT : errno));
+        report(destination, withReason(QStringLiteral("Ordner %1 kann nicht angelegt werden")
+                                           .arg(posix::displayPath(destination)),
+                                       destinationRoot.isEmpty() ? ENOENT : errno));
         return result;
     }
 

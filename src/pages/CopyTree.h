@@ -31,7 +31,7 @@ public:
 struct CopyTreeResult
 {
     bool cancelled = false;
-    int failedItems = 0;         // itemFailed calls
+    int failedItems = 0; // itemFailed calls
     int filesCopied = 0;
     int directoriesCreated = 0;
 };

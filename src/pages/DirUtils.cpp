@@ -13,7 +13,9 @@ bool DirExists(const QByteArray &path)
     const QByteArray kpath = posix::kernelPath(path);
     if (kpath.isEmpty())
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(kpath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

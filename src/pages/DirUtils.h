@@ -14,9 +14,9 @@ bool DirExists(const QByteArray &path);
 // What ForceDirectories did. Callers ignore Failed (the following dialog or copy
 // reports its own trouble), but Raised ends the command with the error text.
 enum class ForceResult {
-    Success,  // the directory exists now, or the path was one that is left alone
-    Failed,   // a directory could not be created; nothing is reported
-    Raised,   // the parent chain ran into an empty path; *error is set
+    Success, // the directory exists now, or the path was one that is left alone
+    Failed,  // a directory could not be created; nothing is reported
+    Raised,  // the parent chain ran into an empty path; *error is set
 };
 
 // Creates path and every missing parent, with '/' as the separator, step by step:

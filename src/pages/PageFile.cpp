@@ -45,11 +45,23 @@ void setError(QString *error, const QString &message)
 class FdGuard
 {
 public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
-    ~FdGuard() { if (m_fd >= 0) ::close(m_fd); }
+    explicit FdGuard(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FdGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     FdGuard(const FdGuard &) = delete;
     FdGuard &operator=(const FdGuard &) = delete;
-    int release() { const int fd = m_fd; m_fd = -1; return fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -112,7 +124,9 @@ bool LoadPageFile(const QByteArray &path, QByteArray *text, QString *error)
         return false;
     }
     FdGuard guard(fd);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         setError(error, cannotOpen(path));
         return false;
@@ -166,7 +180,9 @@ bool SavePageFile(const QByteArray &path, const QByteArray &text, QString *error
         return false;
     }
 
-    struct stat st {};
+    struct stat st
+    {
+    };
     bool exists = ::lstat(target.constData(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         // Write the page the link points at and keep the link; a dangling link is

@@ -22,7 +22,7 @@ bool ShouldOfferImport(const ServerState &state)
 }
 
 bool ImportSharedPages(const ServerState &state, CopyProgress *progress,
-                 const std::function<void()> &processPendingEvents, QString *error)
+                       const std::function<void()> &processPendingEvents, QString *error)
 {
     if (ForceDirectories(state.WebRoot, error) == ForceResult::Raised)
         return false;

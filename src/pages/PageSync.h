@@ -23,13 +23,13 @@ QByteArray SharedPageTree(const ServerState &state);
 // exists. Without it nothing is asked, created or copied.
 bool ShouldOfferImport(const ServerState &state);
 
-// TForm2::ImportPages after a Yes to the question, without the question and the hourglass (the window's part):
-// forces WebRoot (a plain failure is ignored), runs processPendingEvents once (may be
-// empty), then copies the shared page tree into FilesDir, which fills WebRoot.
-// Returns false with *error set only when forcing WebRoot raised; the caller ends the
-// timer tick with that error. Neither flag changes.
+// TForm2::ImportPages after a Yes to the question, without the question and the hourglass (the
+// window's part): forces WebRoot (a plain failure is ignored), runs processPendingEvents once (may
+// be empty), then copies the shared page tree into FilesDir, which fills WebRoot. Returns false
+// with *error set only when forcing WebRoot raised; the caller ends the timer tick with that error.
+// Neither flag changes.
 bool ImportSharedPages(const ServerState &state, CopyProgress *progress,
-                 const std::function<void()> &processPendingEvents, QString *error);
+                       const std::function<void()> &processPendingEvents, QString *error);
 
 // TForm2::ExportPages without the hourglass: forces the machine folder (a plain failure is
 // ignored), copies WebRoot less one trailing '/' into MachineDir + "/", and clears

@@ -13,13 +13,14 @@ namespace www {
 // Beware when editing: a hex escape eats every hex digit that follows, so "\xfc" before
 // "bernommen" must end its literal.
 
-// "    Sollen die Webseiten aus dem    \r    Konfigurationsverzeichnis       \r    für den WWW-Server "
-// (97 bytes; the first two lines are 36 characters long).
+// "    Sollen die Webseiten aus dem    \r    Konfigurationsverzeichnis       \r    für den
+// WWW-Server " (97 bytes; the first two lines are 36 characters long).
 inline QByteArray ImportQuestionHead()
 {
     return QByteArrayLiteral("    Sollen die Webseiten aus dem    \r"
                              "    Konfigurationsverzeichnis       \r"
-                             "    f\xfc" "r den WWW-Server ");
+                             "    f\xfc"
+                             "r den WWW-Server ");
 }
 
 // Twelve blanks and a CR (13 bytes).
@@ -31,7 +32,8 @@ inline QByteArray ImportQuestionAfterAddress()
 // "    übernommen werden ?             " (36 bytes, no line break at the end).
 inline QByteArray ImportQuestionTail()
 {
-    return QByteArrayLiteral("    \xfc" "bernommen werden ?             ");
+    return QByteArrayLiteral("    \xfc"
+                             "bernommen werden ?             ");
 }
 
 // The import question offered at start: head, the machine's address unchanged, the
@@ -39,13 +41,14 @@ inline QByteArray ImportQuestionTail()
 inline QByteArray ImportQuestion(const QByteArray &localAddress)
 {
     return ImportQuestionHead() + localAddress + ImportQuestionAfterAddress()
-        + ImportQuestionTail();
+           + ImportQuestionTail();
 }
 
 // "Sollen die Änderungen ins\rKonfigurationsverzeichnis \rkopiert werden ?" (69 bytes).
 inline QByteArray CloseQuestion()
 {
-    return QByteArrayLiteral("Sollen die \xc4" "nderungen ins\r"
+    return QByteArrayLiteral("Sollen die \xc4"
+                             "nderungen ins\r"
                              "Konfigurationsverzeichnis \r"
                              "kopiert werden ?");
 }

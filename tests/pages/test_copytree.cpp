@@ -22,7 +22,7 @@ using namespace www;
 
 namespace {
 
-using Tree = QMap<QString, QByteArray>;   // relative path -> content; "dir/" for a folder
+using Tree = QMap<QString, QByteArray>; // relative path -> content; "dir/" for a folder
 
 void makeTree(const QString &root, const Tree &tree)
 {
@@ -77,7 +77,7 @@ public:
         messages.append(message);
     }
 
-    int cancelAfter = -1;   // number of steps that return true before the cancel
+    int cancelAfter = -1; // number of steps that return true before the cancel
     int steps = 0;
     qint64 lastDone = 0;
     qint64 lastTotal = -1;
@@ -101,7 +101,7 @@ protected:
     QTemporaryDir m_tmp;
 };
 
-const Tree sharedPages{
+const Tree sharedPages {
     {QStringLiteral("server1/"), {}},
     {QStringLiteral("server1/index.txt"), "shared index\r\n"},
     {QStringLiteral("server1/news.txt"), "shared news"},
@@ -109,7 +109,7 @@ const Tree sharedPages{
     {QStringLiteral("empty/"), {}},
 };
 
-const Tree localPages{
+const Tree localPages {
     {QStringLiteral("server1/index.txt"), "local index, newer\r\n"},
     {QStringLiteral("server1/local-only.txt"), "only here"},
     {QStringLiteral("mine/index.txt"), "mine"},
@@ -164,7 +164,7 @@ TEST_F(CopyTreeTest, export_mergesIntoSharedTreeAndDeletesNothing)
     EXPECT_EQ(shared.value(QStringLiteral("server2/deep/er/page.txt")), "deep");
     EXPECT_EQ(shared.value(QStringLiteral("mine/index.txt")), "mine");
     EXPECT_TRUE(shared.contains(QStringLiteral("empty/")));
-    EXPECT_EQ(readTree(dir("local/www")).size(), 5);   // 3 files, 2 folders
+    EXPECT_EQ(readTree(dir("local/www")).size(), 5); // 3 files, 2 folders
 }
 
 TEST_F(CopyTreeTest, intoMissingDestination_createsItAndCopiesModeAndTime)
@@ -178,7 +178,9 @@ TEST_F(CopyTreeTest, intoMissingDestination_createsItAndCopiesModeAndTime)
     const CopyTreeResult result = CopyTree(bdir("local/www"), bdir("config/new/machine/"), nullptr);
 
     EXPECT_EQ(result.failedItems, 0);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(bdir("config/new/machine/www/s/index.txt").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
@@ -191,8 +193,8 @@ TEST_F(CopyTreeTest, typeConflicts_areReportedAndLeftAlone)
                                 {QStringLiteral("b/x.txt"), "x"},
                                 {QStringLiteral("ok.txt"), "ok"}});
     // At the destination, "a" is a file and "b/x.txt" a folder.
-    makeTree(dir("config/10.0.0.7/www"), {{QStringLiteral("a"), "file a"},
-                                          {QStringLiteral("b/x.txt/"), {}}});
+    makeTree(dir("config/10.0.0.7/www"),
+             {{QStringLiteral("a"), "file a"}, {QStringLiteral("b/x.txt/"), {}}});
     Recorder progress;
 
     const CopyTreeResult result = CopyTree(bdir("local/www"), bdir("config/10.0.0.7"), &progress);
@@ -242,13 +244,13 @@ TEST_F(CopyTreeTest, cancel_stopsTheCopyAndLeavesNoHalfFile)
     wwwtest::writeFile(dir("local/www/a-big.txt"), QByteArray(1024 * 1024, 'b'));
     makeTree(dir("config/www"), {{QStringLiteral("a-big.txt"), "old big"}});
     Recorder progress;
-    progress.cancelAfter = 4;   // the start, the root folder, two blocks of a-big.txt
+    progress.cancelAfter = 4; // the start, the root folder, two blocks of a-big.txt
 
     const CopyTreeResult result = CopyTree(bdir("local/www"), bdir("config"), &progress);
 
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(progress.steps, 5);
-    EXPECT_EQ(readTree(dir("config/www")), (Tree{{QStringLiteral("a-big.txt"), "old big"}}));
+    EXPECT_EQ(readTree(dir("config/www")), (Tree {{QStringLiteral("a-big.txt"), "old big"}}));
 }
 
 TEST_F(CopyTreeTest, cancelAtStart_writesNothing)
@@ -265,7 +267,7 @@ TEST_F(CopyTreeTest, missingSource_reportedNothingCreated)
     Recorder progress;
     const CopyTreeResult result = CopyTree(bdir("nothing/www"), bdir("config"), &progress);
     EXPECT_EQ(result.failedItems, 1);
-    EXPECT_EQ(progress.failures, QList<QByteArray>{bdir("nothing/www")});
+    EXPECT_EQ(progress.failures, QList<QByteArray> {bdir("nothing/www")});
     EXPECT_FALSE(QFileInfo::exists(dir("config/www")));
 }
 
@@ -278,8 +280,8 @@ TEST_F(CopyTreeTest, unreadableFile_reportedRestCopied)
     Recorder progress;
     const CopyTreeResult result = CopyTree(bdir("local/www"), bdir("config"), &progress);
     EXPECT_EQ(result.failedItems, 1);
-    EXPECT_EQ(progress.failures, QList<QByteArray>{bdir("local/www/a.txt")});
-    EXPECT_EQ(readTree(dir("config/www")), (Tree{{QStringLiteral("b.txt"), "b"}}));
+    EXPECT_EQ(progress.failures, QList<QByteArray> {bdir("local/www/a.txt")});
+    EXPECT_EQ(readTree(dir("config/www")), (Tree {{QStringLiteral("b.txt"), "b"}}));
 }
 
 // ---- the sync steps and their texts ------------------------------------------------------
@@ -298,12 +300,15 @@ TEST_F(CopyTreeTest, importAndExportSteps_usePlainStringPaths)
     EXPECT_TRUE(ShouldOfferImport(state));
     int pendingRuns = 0;
     QString error;
-    ASSERT_TRUE(ImportSharedPages(state, nullptr, [&] {
-        ++pendingRuns;
-        // The web root is forced before pending events run, and nothing copied yet.
-        EXPECT_TRUE(QFileInfo(dir("files/www")).isDir());
-        EXPECT_FALSE(QFileInfo::exists(dir("files/www/s")));
-    }, &error));
+    ASSERT_TRUE(ImportSharedPages(
+        state, nullptr,
+        [&] {
+            ++pendingRuns;
+            // The web root is forced before pending events run, and nothing copied yet.
+            EXPECT_TRUE(QFileInfo(dir("files/www")).isDir());
+            EXPECT_FALSE(QFileInfo::exists(dir("files/www/s")));
+        },
+        &error));
     EXPECT_EQ(pendingRuns, 1);
     EXPECT_EQ(wwwtest::readFile(dir("files/www/s/index.txt")), "shared");
 
@@ -328,7 +333,7 @@ TEST_F(CopyTreeTest, exportIntoMissingMachineDir_createsItAndClearsFlagEvenWitho
     ASSERT_TRUE(ExportLocalPages(state, &progress, &error));
     EXPECT_TRUE(QFileInfo(dir("config/10.0.0.9")).isDir());
     EXPECT_FALSE(state.PagesSaved);
-    EXPECT_EQ(progress.failures.size(), 1);   // the missing web root, reported by the copy
+    EXPECT_EQ(progress.failures.size(), 1); // the missing web root, reported by the copy
 }
 
 TEST(PageSyncRaise, relativeConfigDirWithMissingFirstFolder_raisesAndKeepsFlag)
@@ -349,7 +354,8 @@ TEST(PageSyncRaise, relativeConfigDirWithMissingFirstFolder_raisesAndKeepsFlag)
     EXPECT_TRUE(state.PagesSaved);
     error.clear();
     bool ran = false;
-    EXPECT_FALSE(ImportSharedPages(state, nullptr, [&] { ran = true; }, &error));
+    EXPECT_FALSE(ImportSharedPages(
+        state, nullptr, [&] { ran = true; }, &error));
     EXPECT_EQ(error, QStringLiteral("Das Verzeichnis kann nicht erstellt werden"));
     EXPECT_FALSE(ran);
     QDir::setCurrent(oldCwd);
@@ -363,7 +369,8 @@ TEST(SyncTexts, questionsByteForByte)
                                "       \r    f\xfcr den WWW-Server "));
     EXPECT_EQ(ImportQuestionAfterAddress(), QByteArray(12, ' ') + '\r');
     EXPECT_EQ(ImportQuestionTail().size(), 36);
-    EXPECT_EQ(ImportQuestionTail(), QByteArray("    \xfc") + "bernommen werden ?" + QByteArray(13, ' '));
+    EXPECT_EQ(ImportQuestionTail(),
+              QByteArray("    \xfc") + "bernommen werden ?" + QByteArray(13, ' '));
 
     const QByteArray question = ImportQuestion("10.0.0.7");
     const QList<QByteArray> lines = question.split('\r');
@@ -377,5 +384,7 @@ TEST(SyncTexts, questionsByteForByte)
 
     const QByteArray close = CloseQuestion();
     EXPECT_EQ(close.size(), 69);
-    EXPECT_EQ(close, QByteArray("Sollen die \xc4nderungen ins\rKonfigurationsverzeichnis \rkopiert werden ?"));
+    EXPECT_EQ(
+        close,
+        QByteArray("Sollen die \xc4nderungen ins\rKonfigurationsverzeichnis \rkopiert werden ?"));
 }

@@ -70,7 +70,7 @@ TEST_F(DirFixture, dirExists_onlyForDirectories)
 struct ForceCase
 {
     const char *name;
-    const char *path;       // '@' = the temporary directory (also the working directory)
+    const char *path; // '@' = the temporary directory (also the working directory)
     ForceResult result;
     const char *created;    // directory that must exist afterwards, relative; "" = none
     const char *notCreated; // directory that must not exist afterwards; "" = none
@@ -102,25 +102,25 @@ TEST_P(ForceTest, followsTheStepRules)
 INSTANTIATE_TEST_SUITE_P(
     Table, ForceTest,
     ::testing::Values(
-        ForceCase{"emptyRaises", "", ForceResult::Raised, "", ""},
-        ForceCase{"absoluteChain", "@/a/b/c", ForceResult::Success, "a/b/c", ""},
-        ForceCase{"oneTrailingSlashDropped", "@/d/e/", ForceResult::Success, "d/e", ""},
+        ForceCase {"emptyRaises", "", ForceResult::Raised, "", ""},
+        ForceCase {"absoluteChain", "@/a/b/c", ForceResult::Success, "a/b/c", ""},
+        ForceCase {"oneTrailingSlashDropped", "@/d/e/", ForceResult::Success, "d/e", ""},
         // With two, what is left still ends in '/': true, nothing created.
-        ForceCase{"twoTrailingSlashesCreateNothing", "@/f//", ForceResult::Success, "", "f"},
-        ForceCase{"existingDirectory", "@/exists/inner", ForceResult::Success, "exists/inner", ""},
-        ForceCase{"slashAlone", "/", ForceResult::Success, "", ""},
-        ForceCase{"shortRelativeNotCreated", "ab", ForceResult::Success, "", "ab"},
+        ForceCase {"twoTrailingSlashesCreateNothing", "@/f//", ForceResult::Success, "", "f"},
+        ForceCase {"existingDirectory", "@/exists/inner", ForceResult::Success, "exists/inner", ""},
+        ForceCase {"slashAlone", "/", ForceResult::Success, "", ""},
+        ForceCase {"shortRelativeNotCreated", "ab", ForceResult::Success, "", "ab"},
         // The parent chain of a relative path reaches "" when its first folder is
         // missing and long enough not to count as short.
-        ForceCase{"relativeMissingFirstFolderRaises", "abc/def", ForceResult::Raised, "", "abc"},
-        ForceCase{"relativeSingleMissingRaises", "abc", ForceResult::Raised, "", "abc"},
-        ForceCase{"relativeBelowExisting", "exists/new/deeper", ForceResult::Success,
-                  "exists/new/deeper", ""},
-        ForceCase{"dotRelative", "./xyz", ForceResult::Success, "xyz", ""},
+        ForceCase {"relativeMissingFirstFolderRaises", "abc/def", ForceResult::Raised, "", "abc"},
+        ForceCase {"relativeSingleMissingRaises", "abc", ForceResult::Raised, "", "abc"},
+        ForceCase {"relativeBelowExisting", "exists/new/deeper", ForceResult::Success,
+                   "exists/new/deeper", ""},
+        ForceCase {"dotRelative", "./xyz", ForceResult::Success, "xyz", ""},
         // A short missing first folder counts as present, so the next level fails.
-        ForceCase{"shortMissingFirstFolderFails", "ab/cd", ForceResult::Failed, "", "ab"},
-        ForceCase{"fileInTheWayFails", "@/plain/sub", ForceResult::Failed, "", "plain/sub"},
-        ForceCase{"colonIsOrdinary", "@/c:/x", ForceResult::Success, "c:/x", ""}),
+        ForceCase {"shortMissingFirstFolderFails", "ab/cd", ForceResult::Failed, "", "ab"},
+        ForceCase {"fileInTheWayFails", "@/plain/sub", ForceResult::Failed, "", "plain/sub"},
+        ForceCase {"colonIsOrdinary", "@/c:/x", ForceResult::Success, "c:/x", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DirFixture, forceInReadOnlyParent_failsWithoutRaising)

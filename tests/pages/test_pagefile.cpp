@@ -62,17 +62,17 @@ TEST_P(NormalizeTest, everyBreakBecomesCrLf)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NormalizeTest,
-    ::testing::Values(
-        NormalizeCase{"empty", QByteArray(), QByteArray()},
-        NormalizeCase{"crlfKept", "a\r\nb\r\n", "a\r\nb\r\n"},
-        NormalizeCase{"noFinalBreakNoneAdded", "a\r\nb", "a\r\nb"},
-        NormalizeCase{"loneLf", "a\nb\n", "a\r\nb\r\n"},
-        NormalizeCase{"loneCr", "a\rb\r", "a\r\nb\r\n"},
-        NormalizeCase{"lfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb"},
-        NormalizeCase{"crCrLf", "a\r\r\nb", "a\r\n\r\nb"},
-        NormalizeCase{"onlyBreaks", "\n\r\n\r", "\r\n\r\n\r\n"},
-        NormalizeCase{"eightBitAndNulUntouched", QByteArray("\xe4\xf6\x00\xfc\x80\n", 6),
-                      QByteArray("\xe4\xf6\x00\xfc\x80\r\n", 7)}),
+    ::testing::Values(NormalizeCase {"empty", QByteArray(), QByteArray()},
+                      NormalizeCase {"crlfKept", "a\r\nb\r\n", "a\r\nb\r\n"},
+                      NormalizeCase {"noFinalBreakNoneAdded", "a\r\nb", "a\r\nb"},
+                      NormalizeCase {"loneLf", "a\nb\n", "a\r\nb\r\n"},
+                      NormalizeCase {"loneCr", "a\rb\r", "a\r\nb\r\n"},
+                      NormalizeCase {"lfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb"},
+                      NormalizeCase {"crCrLf", "a\r\r\nb", "a\r\n\r\nb"},
+                      NormalizeCase {"onlyBreaks", "\n\r\n\r", "\r\n\r\n\r\n"},
+                      NormalizeCase {"eightBitAndNulUntouched",
+                                     QByteArray("\xe4\xf6\x00\xfc\x80\n", 6),
+                                     QByteArray("\xe4\xf6\x00\xfc\x80\r\n", 7)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- load and save round trips --------------------------------------------------------
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct RoundTripCase
 {
     const char *name;
-    QByteArray file;       // bytes on disk before loading
-    QByteArray saved;      // bytes on disk after load and save
+    QByteArray file;  // bytes on disk before loading
+    QByteArray saved; // bytes on disk after load and save
 };
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTripCase>
@@ -109,17 +109,21 @@ TEST_P(RoundTripTest, loadThenSave_givesCrLfBytes)
 INSTANTIATE_TEST_SUITE_P(
     Table, RoundTripTest,
     ::testing::Values(
-        RoundTripCase{"crlfWithFinalBreak", "Zeile 1\r\nZeile 2\r\n", "Zeile 1\r\nZeile 2\r\n"},
-        RoundTripCase{"crlfWithoutFinalBreak", "Zeile 1\r\nZeile 2", "Zeile 1\r\nZeile 2"},
-        RoundTripCase{"loneLf", "a\nb\n", "a\r\nb\r\n"},
-        RoundTripCase{"loneCr", "a\rb", "a\r\nb"},
-        RoundTripCase{"emptyLines", "\r\n\r\nx\r\n\r\n", "\r\n\r\nx\r\n\r\n"},
+        RoundTripCase {"crlfWithFinalBreak", "Zeile 1\r\nZeile 2\r\n", "Zeile 1\r\nZeile 2\r\n"},
+        RoundTripCase {"crlfWithoutFinalBreak", "Zeile 1\r\nZeile 2", "Zeile 1\r\nZeile 2"},
+        RoundTripCase {"loneLf", "a\nb\n", "a\r\nb\r\n"},
+        RoundTripCase {"loneCr", "a\rb", "a\r\nb"},
+        RoundTripCase {"emptyLines", "\r\n\r\nx\r\n\r\n", "\r\n\r\nx\r\n\r\n"},
         // Umlauts and typographic characters as a Windows machine writes them, and the
         // five bytes Windows-1252 leaves undefined.
-        RoundTripCase{"windows1252Bytes", "Gr\xfc\xdf" "e \xe4\xf6\xfc\xc4\xd6\xdc \x80 \x84\x93 \x85\r\n",
-                      "Gr\xfc\xdf" "e \xe4\xf6\xfc\xc4\xd6\xdc \x80 \x84\x93 \x85\r\n"},
-        RoundTripCase{"undefinedBytes", "\x81\x8d\x8f\x90\x9d\xa0\xff", "\x81\x8d\x8f\x90\x9d\xa0\xff"},
-        RoundTripCase{"zeroBytes", QByteArray(), QByteArray()}),
+        RoundTripCase {"windows1252Bytes",
+                       "Gr\xfc\xdf"
+                       "e \xe4\xf6\xfc\xc4\xd6\xdc \x80 \x84\x93 \x85\r\n",
+                       "Gr\xfc\xdf"
+                       "e \xe4\xf6\xfc\xc4\xd6\xdc \x80 \x84\x93 \x85\r\n"},
+        RoundTripCase {"undefinedBytes", "\x81\x8d\x8f\x90\x9d\xa0\xff",
+                       "\x81\x8d\x8f\x90\x9d\xa0\xff"},
+        RoundTripCase {"zeroBytes", QByteArray(), QByteArray()}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EditorText, umlautsShowAsUnicodeAndWidgetBreaksBecomeCrLf)
@@ -127,7 +131,8 @@ TEST(EditorText, umlautsShowAsUnicodeAndWidgetBreaksBecomeCrLf)
     EXPECT_EQ(BytesToEditorText("\xc4rger\r\nS\xfc\xdf"), QStringLiteral("Ärger\nSüß"));
     EXPECT_EQ(EditorTextToBytes(QStringLiteral("Ärger\nSüß")), QByteArray("\xc4rger\r\nS\xfc\xdf"));
     // QTextDocument::toRawText separates blocks with U+2029 and soft breaks with U+2028.
-    EXPECT_EQ(EditorTextToBytes(QStringLiteral("a\u2029b\u2028c\r\nd")), QByteArray("a\r\nb\r\nc\r\nd"));
+    EXPECT_EQ(EditorTextToBytes(QStringLiteral("a\u2029b\u2028c\r\nd")),
+              QByteArray("a\r\nb\r\nc\r\nd"));
     EXPECT_EQ(EditorTextToBytes(QStringLiteral("€ and 中")), QByteArray("\x80 and ?"));
     EXPECT_EQ(EditorTextToBytes(QString()), QByteArray());
 }
@@ -139,12 +144,15 @@ TEST_F(PageFileTest, loadMissingFileOrDirectory_cannotBeOpenedAndTextUntouched)
     QByteArray text = "before";
     QString error;
     EXPECT_FALSE(LoadPageFile(bpath(QStringLiteral("missing.txt")), &text, &error));
-    EXPECT_EQ(error, QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path(QStringLiteral("missing.txt"))));
+    EXPECT_EQ(error, QStringLiteral("Datei %1 kann nicht geöffnet werden")
+                         .arg(path(QStringLiteral("missing.txt"))));
     EXPECT_EQ(text, "before");
 
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
     EXPECT_FALSE(LoadPageFile(bpath(QStringLiteral("folder")), &text, &error));
-    EXPECT_EQ(error, QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path(QStringLiteral("folder"))));
+    EXPECT_EQ(
+        error,
+        QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path(QStringLiteral("folder"))));
     EXPECT_EQ(text, "before");
 }
 
@@ -209,16 +217,19 @@ TEST_F(PageFileTest, capacity_sizeAndGrowthByNormalisationAreChecked)
 TEST_F(PageFileTest, saveOntoExistingFile_replacesBytesKeepsModeAndLeavesNoTemporary)
 {
     const QByteArray page = bpath(QStringLiteral("index.txt"));
-    ASSERT_TRUE(wwwtest::writeFile(path(QStringLiteral("index.txt")), "old long content\r\nmore\r\n"));
+    ASSERT_TRUE(
+        wwwtest::writeFile(path(QStringLiteral("index.txt")), "old long content\r\nmore\r\n"));
     ASSERT_EQ(::chmod(page.constData(), 0640), 0);
 
     QString error;
     ASSERT_TRUE(SavePageFile(page, "new", &error)) << error.toStdString();
     EXPECT_EQ(wwwtest::readFile(path(QStringLiteral("index.txt"))), "new");
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(page.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("index.txt")});
+    EXPECT_EQ(entriesOf(m_dir.path()), QStringList {QStringLiteral("index.txt")});
 
     ASSERT_TRUE(SavePageFile(page, QByteArray(), &error));
     EXPECT_EQ(QFileInfo(path(QStringLiteral("index.txt"))).size(), 0);
@@ -239,12 +250,15 @@ TEST_F(PageFileTest, saveIntoMissingFolderOrOntoDirectory_cannotBeCreated)
     QString error;
     const QByteArray missing = bpath(QStringLiteral("nofolder/index.txt"));
     EXPECT_FALSE(SavePageFile(missing, "x", &error));
-    EXPECT_EQ(error, QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path(QStringLiteral("nofolder/index.txt"))));
+    EXPECT_EQ(error, QStringLiteral("Datei %1 kann nicht erstellt werden")
+                         .arg(path(QStringLiteral("nofolder/index.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nofolder"))));
 
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("server1")));
     EXPECT_FALSE(SavePageFile(bpath(QStringLiteral("server1")), "x", &error));
-    EXPECT_EQ(error, QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path(QStringLiteral("server1"))));
+    EXPECT_EQ(
+        error,
+        QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path(QStringLiteral("server1"))));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("server1"))).isDir());
 }
 
@@ -277,7 +291,9 @@ TEST_F(PageFileTest, writeStopsShort_streamWriteErrorOldPageWholeNoTemporary)
     const QByteArray old = "old page\r\nsecond line\r\n";
     ASSERT_TRUE(wwwtest::writeFile(path(QStringLiteral("index.txt")), old));
 
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
@@ -293,19 +309,23 @@ TEST_F(PageFileTest, writeStopsShort_streamWriteErrorOldPageWholeNoTemporary)
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, QStringLiteral("Stream-Write-Fehler"));
     EXPECT_EQ(wwwtest::readFile(path(QStringLiteral("index.txt"))), old);
-    EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("index.txt")});
+    EXPECT_EQ(entriesOf(m_dir.path()), QStringList {QStringLiteral("index.txt")});
 }
 
 // A device cannot be replaced by a rename; it is written in place, and must stay a device.
 TEST(PageFileDevice, devFull_streamWriteErrorAndDeviceUntouched)
 {
-    struct stat before {};
+    struct stat before
+    {
+    };
     if (::stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode))
         GTEST_SKIP() << "no /dev/full here";
     QString error;
     EXPECT_FALSE(SavePageFile("/dev/full", "page", &error));
     EXPECT_EQ(error, QStringLiteral("Stream-Write-Fehler"));
-    struct stat after {};
+    struct stat after
+    {
+    };
     ASSERT_EQ(::stat("/dev/full", &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     EXPECT_EQ(after.st_rdev, before.st_rdev);
