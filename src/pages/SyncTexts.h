@@ -13,8 +13,10 @@ namespace www {
 // Beware when editing: a hex escape eats every hex digit that follows, so "\xfc" before
 // "bernommen" must end its literal.
 
-// "    Sollen die Webseiten aus dem    \r    Konfigurationsverzeichnis       \r    für den
-// WWW-Server " (97 bytes; the first two lines are 36 characters long).
+// Three lines of the head, 97 bytes in all (the first two are 36 characters long):
+//   "    Sollen die Webseiten aus dem    " CR
+//   "    Konfigurationsverzeichnis       " CR
+//   "    für den WWW-Server "
 inline QByteArray ImportQuestionHead()
 {
     return QByteArrayLiteral("    Sollen die Webseiten aus dem    \r"
