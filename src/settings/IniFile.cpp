@@ -81,8 +81,8 @@ enum class LineKind { Other, Section, Key };
 struct ParsedLine
 {
     LineKind kind = LineKind::Other;
-    QByteArrayView name;       // section or key name
-    qsizetype valueStart = 0;  // for keys: offset in the file of the value, blanks skipped
+    QByteArrayView name;      // section or key name
+    qsizetype valueStart = 0; // for keys: offset in the file of the value, blanks skipped
 };
 
 ParsedLine parseLine(const QByteArray &text, const Line &line)
@@ -203,7 +203,8 @@ QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
         if (parsed.kind == LineKind::Section) {
             inSection = equalsNoCase(parsed.name, section);
         } else if (inSection && parsed.kind == LineKind::Key && equalsNoCase(parsed.name, key)) {
-            return cleanValue(m_text.sliced(parsed.valueStart, line.contentEnd - parsed.valueStart));
+            return cleanValue(
+                m_text.sliced(parsed.valueStart, line.contentEnd - parsed.valueStart));
         }
     }
     return defaultValue;
@@ -280,9 +281,9 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
 
     const QByteArray encoded = encodeValue(value);
     bool inSection = false;
-    bool seenSection = false;    // the first section of that name has begun
-    bool leftFirst = false;      // ...and has ended again
-    qsizetype insertAfter = -1;  // last non-blank line of the first such section
+    bool seenSection = false;   // the first section of that name has begun
+    bool leftFirst = false;     // ...and has ended again
+    qsizetype insertAfter = -1; // last non-blank line of the first such section
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line &line = lines[i];
         const ParsedLine parsed = parseLine(m_text, line);
@@ -302,7 +303,9 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
             m_text.replace(parsed.valueStart, line.contentEnd - parsed.valueStart, encoded);
             return;
         }
-        if (!leftFirst && !trimBlanks(QByteArrayView(m_text).sliced(line.begin, line.contentEnd - line.begin)).isEmpty())
+        if (!leftFirst
+            && !trimBlanks(QByteArrayView(m_text).sliced(line.begin, line.contentEnd - line.begin))
+                    .isEmpty())
             insertAfter = i;
     }
 

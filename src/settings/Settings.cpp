@@ -5,10 +5,10 @@
 #include "settings/IniFile.h"
 #include "settings/Platform.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
@@ -98,7 +98,7 @@ bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddres
 
     IniFile ini(iniPath);
     if (!ini.reload())
-        return fail();  // never replace a file we could not read: its sections would go
+        return fail(); // never replace a file we could not read: its sections would go
     // A rename would replace a read-only file as well; the user meant it not to change.
     const QFileInfo current(target.absoluteFilePath());
     if (current.exists() && !current.isWritable())

@@ -11,13 +11,13 @@ namespace www {
 // server state and the fields of the main window.
 struct LoadedSettings
 {
-    qint32 port = 5080;             // "common" / "www-port"
-    QByteArray filesDir;            // "common" / "www-files", ending with the separator
-    QByteArray webRoot;             // filesDir + "www" + separator
-    bool largeDisplayAtStart = false;  // "common" / "Grossanzeige" not 0
-    QByteArray domain;              // section localAddress / "Domain"
-    QByteArray platz;               // section localAddress / "Platz"
-    qint32 delay = 0;               // "common" / "delay", unbounded
+    qint32 port = 5080;               // "common" / "www-port"
+    QByteArray filesDir;              // "common" / "www-files", ending with the separator
+    QByteArray webRoot;               // filesDir + "www" + separator
+    bool largeDisplayAtStart = false; // "common" / "Grossanzeige" not 0
+    QByteArray domain;                // section localAddress / "Domain"
+    QByteArray platz;                 // section localAddress / "Platz"
+    qint32 delay = 0;                 // "common" / "delay", unbounded
 };
 
 // The configuration directory: "Pfad" of section "Config" in the suite settings file,

@@ -17,7 +17,7 @@ TIPSelect::TIPSelect(QWidget *owner)
                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("IPSelect"));
-    setWindowTitle(QStringLiteral("Dialog"));  // SelectLocalAddress names it
+    setWindowTitle(QStringLiteral("Dialog")); // SelectLocalAddress names it
     setFixedSize(313, 142);
     setSizeGripEnabled(false);
 
@@ -25,14 +25,14 @@ TIPSelect::TIPSelect(QWidget *owner)
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setGeometry(8, 8, 297, 89);
     Bevel1->setFrameShape(QFrame::Box);
-    Bevel1->setFrameShadow(QFrame::Sunken);  // the etched frame of a lowered bevel
+    Bevel1->setFrameShadow(QFrame::Sunken); // the etched frame of a lowered bevel
 
     Label1 = new QLabel(QString::fromUtf8("Bitte lokale IP-Adresse ausw\u00e4hlen "), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(32, 24, 245, 20);
     Label1->setTextFormat(Qt::PlainText);
     QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setStyleHint(QFont::SansSerif);  // Linux has no MS Sans Serif
+    labelFont.setStyleHint(QFont::SansSerif); // Linux has no MS Sans Serif
     labelFont.setPixelSize(16);
     labelFont.setWeight(QFont::Normal);
     Label1->setFont(labelFont);
@@ -88,6 +88,6 @@ QByteArray SelectLocalAddress(QWidget *owner, const QByteArray &list)
         dialog.move(frame.topLeft());
     }
 
-    dialog.exec();  // the modal result does not matter: the close box keeps the text too
+    dialog.exec(); // the modal result does not matter: the close box keeps the text too
     return www::toCp1252(dialog.cbIP->currentText());
 }

@@ -44,23 +44,25 @@ TEST_P(AddressList, isBuiltFromInterfacesInLookupOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressList,
     ::testing::Values(
-        ListCase{"nothingFound", {}, {}, ""},
-        ListCase{"singleAddress", addresses({"10.0.0.7"}), addresses({"127.0.0.1", "10.0.0.7"}),
-                 "10.0.0.7"},
-        ListCase{"debianLookupLoopbackIsDropped", addresses({"127.0.1.1"}),
-                 addresses({"127.0.0.1", "192.168.1.20"}), "192.168.1.20"},
-        ListCase{"lookupOrderFirstThenInterfaceOrder", addresses({"10.0.0.9", "10.0.0.7"}),
-                 addresses({"127.0.0.1", "10.0.0.5", "10.0.0.7", "10.0.0.9"}),
-                 "10.0.0.9\r\n10.0.0.7\r\n10.0.0.5"},
-        ListCase{"lookupAddressNotOnAnyInterfaceLeftOut", addresses({"203.0.113.4"}),
-                 addresses({"10.0.0.7"}), "10.0.0.7"},
-        ListCase{"ipv6Ignored", addresses({"fe80::1", "10.0.0.7"}),
-                 addresses({"::1", "fe80::1", "10.0.0.7", "10.0.0.8"}), "10.0.0.7\r\n10.0.0.8"},
-        ListCase{"duplicatesOnce", {}, addresses({"10.0.0.7", "10.0.0.7"}), "10.0.0.7"},
-        ListCase{"loopbackOnlyWhenNothingElse", addresses({"127.0.1.1"}), addresses({"127.0.0.1", "::1"}),
-                 "127.0.0.1"},
-        ListCase{"noInterfacesReportedLookupServes", addresses({"127.0.1.1", "10.1.1.1"}), {},
-                 "127.0.1.1\r\n10.1.1.1"}),
+        ListCase {"nothingFound", {}, {}, ""},
+        ListCase {"singleAddress", addresses({"10.0.0.7"}), addresses({"127.0.0.1", "10.0.0.7"}),
+                  "10.0.0.7"},
+        ListCase {"debianLookupLoopbackIsDropped", addresses({"127.0.1.1"}),
+                  addresses({"127.0.0.1", "192.168.1.20"}), "192.168.1.20"},
+        ListCase {"lookupOrderFirstThenInterfaceOrder", addresses({"10.0.0.9", "10.0.0.7"}),
+                  addresses({"127.0.0.1", "10.0.0.5", "10.0.0.7", "10.0.0.9"}),
+                  "10.0.0.9\r\n10.0.0.7\r\n10.0.0.5"},
+        ListCase {"lookupAddressNotOnAnyInterfaceLeftOut", addresses({"203.0.113.4"}),
+                  addresses({"10.0.0.7"}), "10.0.0.7"},
+        ListCase {"ipv6Ignored", addresses({"fe80::1", "10.0.0.7"}),
+                  addresses({"::1", "fe80::1", "10.0.0.7", "10.0.0.8"}), "10.0.0.7\r\n10.0.0.8"},
+        ListCase {"duplicatesOnce", {}, addresses({"10.0.0.7", "10.0.0.7"}), "10.0.0.7"},
+        ListCase {"loopbackOnlyWhenNothingElse", addresses({"127.0.1.1"}),
+                  addresses({"127.0.0.1", "::1"}), "127.0.0.1"},
+        ListCase {"noInterfacesReportedLookupServes",
+                  addresses({"127.0.1.1", "10.1.1.1"}),
+                  {},
+                  "127.0.1.1\r\n10.1.1.1"}),
     [](const ::testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
 struct DetermineCase
@@ -99,22 +101,27 @@ TEST_P(Determine, takesArgumentOrDiscoveryOrChoice)
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(discoverCalls, c.args.isEmpty() ? 1 : 0);
     if (c.selectCalled)
-        EXPECT_EQ(selectedFrom, QByteArrayList{c.discovered});
+        EXPECT_EQ(selectedFrom, QByteArrayList {c.discovered});
     else
         EXPECT_TRUE(selectedFrom.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Determine,
-    ::testing::Values(
-        DetermineCase{"argumentTakenUnchanged", {" Rechner 7\xe4 ", "more"}, "10.0.0.1\r\n10.0.0.2",
-                      false, " Rechner 7\xe4 "},
-        DetermineCase{"emptyArgumentStillAnArgument", {""}, "10.0.0.1", false, ""},
-        DetermineCase{"oneAddressWithoutDialog", {}, "10.0.0.1", false, "10.0.0.1"},
-        DetermineCase{"nothingFoundGivesEmptyWithoutDialog", {}, "", false, ""},
-        DetermineCase{"severalAddressesAskTheUser", {}, "10.0.0.1\r\n10.0.0.2", true, "chosen"},
-        DetermineCase{"anyCrAsks", {}, "a\rb", true, "chosen"}),
-    [](const ::testing::TestParamInfo<DetermineCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(DetermineCase {"argumentTakenUnchanged",
+                                     {" Rechner 7\xe4 ", "more"},
+                                     "10.0.0.1\r\n10.0.0.2",
+                                     false,
+                                     " Rechner 7\xe4 "},
+                      DetermineCase {"emptyArgumentStillAnArgument", {""}, "10.0.0.1", false, ""},
+                      DetermineCase {"oneAddressWithoutDialog", {}, "10.0.0.1", false, "10.0.0.1"},
+                      DetermineCase {"nothingFoundGivesEmptyWithoutDialog", {}, "", false, ""},
+                      DetermineCase {
+                          "severalAddressesAskTheUser", {}, "10.0.0.1\r\n10.0.0.2", true, "chosen"},
+                      DetermineCase {"anyCrAsks", {}, "a\rb", true, "chosen"}),
+    [](const ::testing::TestParamInfo<DetermineCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST(GetLocalAddressesTest, givesDottedIPv4JoinedByCrLf)
 {

@@ -56,9 +56,9 @@ private:
 struct ConfigDirCase
 {
     const char *name;
-    QString suiteFileName;  // empty: no suite settings file
+    QString suiteFileName; // empty: no suite settings file
     QByteArray suiteText;
-    QByteArray expected;    // "<prog>" stands for the program directory
+    QByteArray expected; // "<prog>" stands for the program directory
 };
 
 void PrintTo(const ConfigDirCase &c, std::ostream *os)
@@ -89,24 +89,26 @@ TEST_P(FindConfigDirTest, readsPfadOrFallsBackToProgramDir)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindConfigDirTest,
-    ::testing::Values(
-        ConfigDirCase{"noSuiteFile", {}, {}, "<prog>"},
-        ConfigDirCase{"pfadWithSlash", QStringLiteral("Tavrix.INI"),
-                      "[Config]\r\nPfad=/srv/klasse/\r\n", "/srv/klasse/"},
-        ConfigDirCase{"pfadWithoutSlash", QStringLiteral("Tavrix.INI"),
-                      "[Config]\r\nPfad=/srv/klasse\r\n", "/srv/klasse/"},
-        ConfigDirCase{"backslashesStandForSlashes", QStringLiteral("Tavrix.INI"),
-                      "[Config]\r\nPfad=\\\\server\\klasse\r\n", "//server/klasse/"},
-        ConfigDirCase{"fileNameInOtherCase", QStringLiteral("tavrix.ini"),
-                      "[config]\r\npfad=/srv/x\r\n", "/srv/x/"},
-        ConfigDirCase{"fileNameAllUpper", QStringLiteral("TAVRIX.INI"),
-                      "[CONFIG]\r\nPFAD=/srv/y\r\n", "/srv/y/"},
-        ConfigDirCase{"emptyPfad", QStringLiteral("Tavrix.INI"), "[Config]\r\nPfad=\r\n", "<prog>"},
-        ConfigDirCase{"blankPfadCountsAsEmpty", QStringLiteral("Tavrix.INI"),
-                      "[Config]\r\nPfad=    \r\n", "<prog>"},
-        ConfigDirCase{"noConfigSection", QStringLiteral("Tavrix.INI"), "[Other]\r\nPfad=/x\r\n",
-                      "<prog>"}),
-    [](const ::testing::TestParamInfo<ConfigDirCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(ConfigDirCase {"noSuiteFile", {}, {}, "<prog>"},
+                      ConfigDirCase {"pfadWithSlash", QStringLiteral("Tavrix.INI"),
+                                     "[Config]\r\nPfad=/srv/klasse/\r\n", "/srv/klasse/"},
+                      ConfigDirCase {"pfadWithoutSlash", QStringLiteral("Tavrix.INI"),
+                                     "[Config]\r\nPfad=/srv/klasse\r\n", "/srv/klasse/"},
+                      ConfigDirCase {"backslashesStandForSlashes", QStringLiteral("Tavrix.INI"),
+                                     "[Config]\r\nPfad=\\\\server\\klasse\r\n", "//server/klasse/"},
+                      ConfigDirCase {"fileNameInOtherCase", QStringLiteral("tavrix.ini"),
+                                     "[config]\r\npfad=/srv/x\r\n", "/srv/x/"},
+                      ConfigDirCase {"fileNameAllUpper", QStringLiteral("TAVRIX.INI"),
+                                     "[CONFIG]\r\nPFAD=/srv/y\r\n", "/srv/y/"},
+                      ConfigDirCase {"emptyPfad", QStringLiteral("Tavrix.INI"),
+                                     "[Config]\r\nPfad=\r\n", "<prog>"},
+                      ConfigDirCase {"blankPfadCountsAsEmpty", QStringLiteral("Tavrix.INI"),
+                                     "[Config]\r\nPfad=    \r\n", "<prog>"},
+                      ConfigDirCase {"noConfigSection", QStringLiteral("Tavrix.INI"),
+                                     "[Other]\r\nPfad=/x\r\n", "<prog>"}),
+    [](const ::testing::TestParamInfo<ConfigDirCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST(FindConfigDirSystem, suiteFileInSystemDirectoryIsUsedWhenNoneBesideProgram)
 {
@@ -148,10 +150,10 @@ TEST_F(UserConfigFixture, unusableProgramDirFallsBackToUserConfigDirCreatedOnFir
 {
     SystemDirGuard noSystemDir;
     QTemporaryDir program;
-    QByteArray programDir = bytesOf(program.path()) + "/gone/";  // not there, so not writable
+    QByteArray programDir = bytesOf(program.path()) + "/gone/"; // not there, so not writable
     const QByteArray configDir = FindConfigDir(programDir);
     EXPECT_EQ(configDir, userDir());
-    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(configDir)));  // not created by finding
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(configDir))); // not created by finding
 
     QString error;
     ASSERT_TRUE(SaveServerSettings(configDir + "www.ini", "10.0.0.1", "www.a.de", "3", &error))
@@ -168,8 +170,8 @@ TEST_F(UserConfigFixture, readOnlyProgramDirFallsBackToUserConfigDir)
     QTemporaryDir program;
     QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(FindConfigDir(bytesOf(program.path())), userDir());
-    QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner);
+    QFile::setPermissions(program.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -243,63 +245,66 @@ TEST_P(LoadSettingsCases, readsEachValue)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadSettingsCases,
     ::testing::Values(
-        LoadCase{"fullWindowsFile",
-                 "[common]\r\nwww-port=6000\r\nwww-files=\\srv\\www-files\r\nGrossanzeige=1\r\n"
-                 "delay=250\r\n\r\n[10.0.0.7]\r\nDomain=www.m\xfc" "ller.de\r\nPlatz=12\r\n"
-                 "[10.0.0.8]\r\nDomain=other\r\nPlatz=13\r\n",
-                 "10.0.0.7", with([](LoadedSettings &s) {
-                     s.port = 6000;
-                     s.filesDir = "/srv/www-files/";
-                     s.webRoot = "/srv/www-files/www/";
-                     s.largeDisplayAtStart = true;
-                     s.domain = "www.m\xfc" "ller.de";
-                     s.platz = "12";
-                     s.delay = 250;
-                 })},
-        LoadCase{"filesDirWithSlashSameAsWithout", "[common]\nwww-files=/data/f/\n", "x",
-                 with([](LoadedSettings &s) {
-                     s.filesDir = "/data/f/";
-                     s.webRoot = "/data/f/www/";
-                 })},
-        LoadCase{"filesDirWithBackslashAtEnd", "[common]\nwww-files=/data/f\\\n", "x",
-                 with([](LoadedSettings &s) {
-                     s.filesDir = "/data/f/";
-                     s.webRoot = "/data/f/www/";
-                 })},
-        LoadCase{"emptyFilesDirStaysEmpty", "[common]\nwww-files=\n", "x",
-                 with([](LoadedSettings &s) {
-                     s.filesDir = "";
-                     s.webRoot = "www/";
-                 })},
-        LoadCase{"portInHex", "[common]\nwww-port=0x13D8\n", "x",
-                 with([](LoadedSettings &s) { s.port = 5080; })},
-        LoadCase{"portHexOther", "[common]\nwww-port=$1F90\n", "x",
-                 with([](LoadedSettings &s) { s.port = 8080; })},
-        LoadCase{"portWithUnitIsDefault", "[common]\nwww-port=8080tcp\n", "x",
-                 with([](LoadedSettings &) {})},
-        LoadCase{"portEmptyIsDefault", "[common]\nwww-port=\n", "x", with([](LoadedSettings &) {})},
-        LoadCase{"portNotRangeChecked", "[common]\nwww-port=-1\n", "x",
-                 with([](LoadedSettings &s) { s.port = -1; })},
-        LoadCase{"grossanzeigeTwo", "[common]\nGrossanzeige=2\n", "x",
-                 with([](LoadedSettings &s) { s.largeDisplayAtStart = true; })},
-        LoadCase{"grossanzeigeMinusOne", "[common]\nGrossanzeige=-1\n", "x",
-                 with([](LoadedSettings &s) { s.largeDisplayAtStart = true; })},
-        LoadCase{"grossanzeigeWordIsOff", "[common]\nGrossanzeige=ja\n", "x",
-                 with([](LoadedSettings &) {})},
-        LoadCase{"negativeDelayUnchanged", "[common]\ndelay=-500\n", "x",
-                 with([](LoadedSettings &s) { s.delay = -500; })},
-        LoadCase{"sectionNamedByAddressAnyCase", "[HostA]\nDOMAIN=d\nplatz=p\n", "hosta",
-                 with([](LoadedSettings &s) {
-                     s.domain = "d";
-                     s.platz = "p";
-                 })},
-        LoadCase{"emptyAddressReadsEmptySection", "[]\nDomain=leer\nPlatz=0\n", "",
-                 with([](LoadedSettings &s) {
-                     s.domain = "leer";
-                     s.platz = "0";
-                 })},
-        LoadCase{"otherMachinesSectionNotRead", "[10.0.0.8]\nDomain=other\n", "10.0.0.7",
-                 with([](LoadedSettings &) {})}),
+        LoadCase {"fullWindowsFile",
+                  "[common]\r\nwww-port=6000\r\nwww-files=\\srv\\www-files\r\nGrossanzeige=1\r\n"
+                  "delay=250\r\n\r\n[10.0.0.7]\r\nDomain=www.m\xfc"
+                  "ller.de\r\nPlatz=12\r\n"
+                  "[10.0.0.8]\r\nDomain=other\r\nPlatz=13\r\n",
+                  "10.0.0.7", with([](LoadedSettings &s) {
+                      s.port = 6000;
+                      s.filesDir = "/srv/www-files/";
+                      s.webRoot = "/srv/www-files/www/";
+                      s.largeDisplayAtStart = true;
+                      s.domain = "www.m\xfc"
+                                 "ller.de";
+                      s.platz = "12";
+                      s.delay = 250;
+                  })},
+        LoadCase {"filesDirWithSlashSameAsWithout", "[common]\nwww-files=/data/f/\n", "x",
+                  with([](LoadedSettings &s) {
+                      s.filesDir = "/data/f/";
+                      s.webRoot = "/data/f/www/";
+                  })},
+        LoadCase {"filesDirWithBackslashAtEnd", "[common]\nwww-files=/data/f\\\n", "x",
+                  with([](LoadedSettings &s) {
+                      s.filesDir = "/data/f/";
+                      s.webRoot = "/data/f/www/";
+                  })},
+        LoadCase {"emptyFilesDirStaysEmpty", "[common]\nwww-files=\n", "x",
+                  with([](LoadedSettings &s) {
+                      s.filesDir = "";
+                      s.webRoot = "www/";
+                  })},
+        LoadCase {"portInHex", "[common]\nwww-port=0x13D8\n", "x",
+                  with([](LoadedSettings &s) { s.port = 5080; })},
+        LoadCase {"portHexOther", "[common]\nwww-port=$1F90\n", "x",
+                  with([](LoadedSettings &s) { s.port = 8080; })},
+        LoadCase {"portWithUnitIsDefault", "[common]\nwww-port=8080tcp\n", "x",
+                  with([](LoadedSettings &) {})},
+        LoadCase {"portEmptyIsDefault", "[common]\nwww-port=\n", "x",
+                  with([](LoadedSettings &) {})},
+        LoadCase {"portNotRangeChecked", "[common]\nwww-port=-1\n", "x",
+                  with([](LoadedSettings &s) { s.port = -1; })},
+        LoadCase {"grossanzeigeTwo", "[common]\nGrossanzeige=2\n", "x",
+                  with([](LoadedSettings &s) { s.largeDisplayAtStart = true; })},
+        LoadCase {"grossanzeigeMinusOne", "[common]\nGrossanzeige=-1\n", "x",
+                  with([](LoadedSettings &s) { s.largeDisplayAtStart = true; })},
+        LoadCase {"grossanzeigeWordIsOff", "[common]\nGrossanzeige=ja\n", "x",
+                  with([](LoadedSettings &) {})},
+        LoadCase {"negativeDelayUnchanged", "[common]\ndelay=-500\n", "x",
+                  with([](LoadedSettings &s) { s.delay = -500; })},
+        LoadCase {"sectionNamedByAddressAnyCase", "[HostA]\nDOMAIN=d\nplatz=p\n", "hosta",
+                  with([](LoadedSettings &s) {
+                      s.domain = "d";
+                      s.platz = "p";
+                  })},
+        LoadCase {"emptyAddressReadsEmptySection", "[]\nDomain=leer\nPlatz=0\n", "",
+                  with([](LoadedSettings &s) {
+                      s.domain = "leer";
+                      s.platz = "0";
+                  })},
+        LoadCase {"otherMachinesSectionNotRead", "[10.0.0.8]\nDomain=other\n", "10.0.0.7",
+                  with([](LoadedSettings &) {})}),
     [](const ::testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -339,7 +344,7 @@ TEST_F(SaveFixture, twoMachinesKeepTheirOwnSectionsAndCommonStaysByteForByte)
     EXPECT_EQ(a.domain, "www.a.de");
     EXPECT_EQ(a.platz, "1");
     EXPECT_EQ(b.domain, "www.b.de");
-    EXPECT_EQ(b.platz, "");  // the key stays, with an empty value
+    EXPECT_EQ(b.platz, ""); // the key stays, with an empty value
     EXPECT_FALSE(QFile::exists(QFile::decodeName(SettingsLockPath(iniPath()))));
 }
 
@@ -382,8 +387,8 @@ TEST_F(SaveFixture, readOnlyConfigDirFailsAndLeavesOldFileWhole)
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QString error;
     const bool saved = SaveServerSettings(iniPath(), "10.0.0.8", "x", "y", &error);
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, expectedMessage(iniPath()));
     EXPECT_EQ(wwwtest::readFile(iniFile()), sharedFile);
@@ -442,13 +447,14 @@ TEST(ConcurrentSaveChild, run)
         GTEST_SKIP() << "only run as a child of ConcurrentSave";
     const QByteArray index = qgetenv("WWW_SAVE_CHILD_INDEX");
     const QString syncDir = QFile::decodeName(qgetenv("WWW_SAVE_CHILD_SYNC"));
-    ASSERT_TRUE(wwwtest::writeFile(syncDir + QStringLiteral("/ready-") + QFile::decodeName(index), "1"));
+    ASSERT_TRUE(
+        wwwtest::writeFile(syncDir + QStringLiteral("/ready-") + QFile::decodeName(index), "1"));
     QDeadlineTimer deadline(60000);
     while (!QFile::exists(syncDir + QStringLiteral("/go")) && !deadline.hasExpired())
         QThread::usleep(200);
     QString error;
-    ASSERT_TRUE(SaveServerSettings(ini, "10.0.1." + index, "server" + index, "Platz " + index,
-                                   &error))
+    ASSERT_TRUE(
+        SaveServerSettings(ini, "10.0.1." + index, "server" + index, "Platz " + index, &error))
         << error.toStdString();
 }
 
@@ -504,7 +510,7 @@ TEST(ConcurrentSave, twentyMachinesAtOnceKeepAllSectionsAndCommon)
     EXPECT_FALSE(QFile::exists(QFile::decodeName(SettingsLockPath(iniPath))));
     // No temporary file is left behind either.
     EXPECT_EQ(QDir(config.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("www.ini")});
+              QStringList {QStringLiteral("www.ini")});
 }
 
 } // namespace

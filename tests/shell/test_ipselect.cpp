@@ -107,12 +107,15 @@ private Q_SLOTS:
     void entriesInOrderFirstPreselected_OkGivesFirst()
     {
         Seen seen;
-        onDialog(&seen, [](TIPSelect *dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
-        const QByteArray chosen = SelectLocalAddress(nullptr, "10.0.0.9\r\n192.168.1.2\r\n10.0.0.1");
+        onDialog(&seen,
+                 [](TIPSelect *dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+        const QByteArray chosen =
+            SelectLocalAddress(nullptr, "10.0.0.9\r\n192.168.1.2\r\n10.0.0.1");
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("WWW-Server"));
-        QCOMPARE(seen.entries, (QStringList{QStringLiteral("10.0.0.9"), QStringLiteral("192.168.1.2"),
-                                            QStringLiteral("10.0.0.1")}));
+        QCOMPARE(seen.entries,
+                 (QStringList {QStringLiteral("10.0.0.9"), QStringLiteral("192.168.1.2"),
+                               QStringLiteral("10.0.0.1")}));
         QCOMPARE(seen.preselected, QStringLiteral("10.0.0.9"));
         QCOMPARE(chosen, QByteArray("10.0.0.9"));
     }
@@ -122,8 +125,8 @@ private Q_SLOTS:
         Seen seen;
         onDialog(&seen, [](TIPSelect *dialog) { dialog->accept(); });
         SelectLocalAddress(nullptr, "\r\na\r\n\r\nb");
-        QCOMPARE(seen.entries, (QStringList{QString(), QStringLiteral("a"), QString(),
-                                            QStringLiteral("b")}));
+        QCOMPARE(seen.entries,
+                 (QStringList {QString(), QStringLiteral("a"), QString(), QStringLiteral("b")}));
         QCOMPARE(seen.preselected, QString());
     }
 
@@ -142,12 +145,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("closeBox");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("typedThenEnter") << QStringLiteral("rechner7") << false << QByteArray("rechner7");
+        QTest::newRow("typedThenEnter")
+            << QStringLiteral("rechner7") << false << QByteArray("rechner7");
         QTest::newRow("clearedThenEnter") << QString() << false << QByteArray();
-        QTest::newRow("typedThenCloseBox") << QStringLiteral("10.9.9.9") << true << QByteArray("10.9.9.9");
+        QTest::newRow("typedThenCloseBox")
+            << QStringLiteral("10.9.9.9") << true << QByteArray("10.9.9.9");
         QTest::newRow("clearedThenCloseBox") << QString() << true << QByteArray();
-        QTest::newRow("cp1252Typed") << QString::fromUtf8("M\xc3\xbcller") << false
-                                     << QByteArray("M\xfcller");
+        QTest::newRow("cp1252Typed")
+            << QString::fromUtf8("M\xc3\xbcller") << false << QByteArray("M\xfcller");
     }
 
     void answers()
