@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "request/PageLookup.h"
+
+#include "pages/Cp1252.h"
+
+#include <QVarLengthArray>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace www {
+
+namespace {
+
+// realpath() as a byte array; empty on failure, with errno telling why.
+QByteArray canonicalPath(const QByteArray &path)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(path.constData(), buffer))
+        return {};
+    return QByteArray(buffer);
+}
+
+bool isInsideRoot(const QByteArray &path, const QByteArray &root)
+{
+    // "/" as the web root: every other absolute path lies below it.
+    if (root == "/")
+        return path.size() > 1 && path.startsWith('/');
+    return path.size() > root.size() + 1 && path.startsWith(root) && path[root.size()] == '/';
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringAsciiCase(const char *a, const char *b, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The entry of dir whose name equals name without regard to ASCII letter case; of
+// several, the first in byte order (so the choice does not depend on readdir order).
+// Empty when there is none or the directory cannot be listed.
+QByteArray findNameIgnoringCase(const QByteArray &dir, const QByteArray &name)
+{
+    DIR *stream = ::opendir(dir.constData());
+    if (!stream)
+        return {};
+    QByteArray best;
+    while (const dirent *entry = ::readdir(stream)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (length != size_t(name.size())
+            || !equalsIgnoringAsciiCase(entry->d_name, name.constData(), name.size()))
+            continue;
+        const QByteArray candidate(entry->d_name, qsizetype(length));
+        // QByteArray compares with memcmp, i.e. bytes as unsigned values.
+        if (best.isEmpty() || candidate < best)
+            best = candidate;
+    }
+    ::closedir(stream);
+    return best;
+}
+
+// Walks the components below realRoot one by one: an existing exact name is taken as
+// it is, otherwise a name that matches without regard to letter case. Returns the
+// canonical path of the result, or empty when some component has no match.
+QByteArray resolveIgnoringCase(const QByteArray &realRoot, const QByteArray &relative,
+                               const QVarLengthArray<qsizetype, 16> &starts)
+{
+    QByteArray current = realRoot;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype begin = starts[i] + 1; // skip the '/'
+        const qsizetype end = (i + 1 < starts.size()) ? starts[i + 1] : relative.size();
+        const QByteArray name = relative.mid(begin, end - begin);
+
+        QByteArray next = current + '/' + name;
+        struct stat info;
+        if (::lstat(next.constData(), &info) != 0) {
+            if (errno != ENOENT)
+                return {};
+            const QByteArray match = findNameIgnoringCase(current, name);
+            if (match.isEmpty())
+                return {};
+            next = current + '/' + match;
+        }
+        current = next;
+    }
+    return canonicalPath(current);
+}
+
+} // namespace
+
+QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPath)
+{
+    // The C calls below would silently cut the path at a NUL byte.
+    if (webRoot.isEmpty() || webRoot.contains('\0') || mappedPath.contains('\0'))
+        return {};
+
+    // Resolve lexically first, so that ".." can never climb above the web root, however
+    // the directories below it are linked. relative holds "/name" per component; starts
+    // the offset of each component's '/'.
+    QByteArray relative;
+    relative.reserve(mappedPath.size() + 1);
+    QVarLengthArray<qsizetype, 16> starts;
+    const char *data = mappedPath.constData();
+    const qsizetype size = mappedPath.size();
+    qsizetype begin = 0;
+    while (begin <= size) {
+        qsizetype end = begin;
+        while (end < size && data[end] != '\\' && data[end] != '/')
+            ++end;
+        const qsizetype length = end - begin;
+        if (length == 0 || (length == 1 && data[begin] == '.')) {
+            // empty component (runs of separators, leading separator) or "."
+        } else if (length == 2 && data[begin] == '.' && data[begin + 1] == '.') {
+            if (starts.isEmpty())
+                return {}; // above the web root
+            relative.truncate(starts.back());
+            starts.pop_back();
+        } else {
+            starts.append(relative.size());
+            relative.append('/');
+            relative.append(data + begin, length);
+        }
+        begin = end + 1;
+    }
+    if (starts.isEmpty())
+        return {}; // the web root itself is a directory, no page
+
+    const QByteArray realRoot = canonicalPath(webRoot);
+    if (realRoot.isEmpty())
+        return {};
+
+    // Fast path: the exact name exists. Only a missing component is worth a directory
+    // scan; any other failure (ENAMETOOLONG, ENOTDIR, EACCES, ELOOP) stays missing.
+    QByteArray realFile = canonicalPath(realRoot + relative);
+    if (realFile.isEmpty()) {
+        if (errno != ENOENT)
+            return {};
+        realFile = resolveIgnoringCase(realRoot, relative, starts);
+        if (realFile.isEmpty())
+            return {};
+    }
+
+    // A symbolic link below the web root may point anywhere; judge the real path.
+    if (!isInsideRoot(realFile, realRoot))
+        return {};
+    struct stat info;
+    if (::stat(realFile.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return realFile;
+}
+
+bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
+{
+    const auto fail = [&]() {
+        if (error)
+            *error = QStringLiteral("Datei ") + fromCp1252(path)
+                     + QStringLiteral(" kann nicht geöffnet werden");
+        return false;
+    };
+    if (path.contains('\0'))
+        return fail();
+
+    // O_NONBLOCK: should a FIFO have been put in the page's place since the lookup,
+    // open() must not hang the server waiting for a writer. It changes nothing for
+    // regular files.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail();
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail();
+    }
+
+    // Sized from fstat plus one byte, so a file that stays the same is read with one
+    // read() and the end is seen with the next. A file that grows meanwhile is read on.
+    QByteArray data;
+    data.resize(qsizetype(info.st_size) + 1);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == data.size())
+            data.resize(data.size() + qMax<qsizetype>(64 * 1024, data.size() / 2));
+        const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return fail();
+        }
+        if (n == 0)
+            break;
+        used += n;
+    }
+    ::close(fd);
+    data.truncate(used);
+    if (content)
+        *content = std::move(data);
+    return true;
+}
+
+} // namespace www
