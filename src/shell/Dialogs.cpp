@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "shell/Dialogs.h"
+
+#include "shell/ShellError.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <exception>
+
+namespace www {
+
+QList<Answer> DialogSeam::s_answers;
+bool DialogSeam::s_capture = false;
+QStringList DialogSeam::s_questions;
+QStringList DialogSeam::s_reports;
+QStringList DialogSeam::s_messages;
+
+void DialogSeam::setNextAnswer(Answer answer) { s_answers.append(answer); }
+void DialogSeam::setCaptureReports(bool capture) { s_capture = capture; }
+QStringList DialogSeam::questions() { return s_questions; }
+QStringList DialogSeam::reports() { return s_reports; }
+QStringList DialogSeam::messages() { return s_messages; }
+
+void DialogSeam::reset()
+{
+    s_answers.clear();
+    s_capture = false;
+    s_questions.clear();
+    s_reports.clear();
+    s_messages.clear();
+}
+
+namespace {
+
+// QMessageBox treats closing its window like its escape button; the question must tell
+// the two apart, because closing counts as Cancel even where Escape means "&Nein".
+class QuestionBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+    bool closedByWindow = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        closedByWindow = true;
+        event->accept();
+        done(QDialog::Rejected);
+    }
+};
+
+QString applicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+} // namespace
+
+QString ShownLines(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+QString ErrorReportText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
+{
+    const QString shown = ShownLines(text);
+    DialogSeam::s_questions.append(shown);
+    if (!DialogSeam::s_answers.isEmpty())
+        return DialogSeam::s_answers.takeFirst();
+
+    // The box can outlive its parent: a nested event loop may run the close of the main
+    // window while the question waits.
+    QPointer<QuestionBox> box = new QuestionBox(parent);
+    box->setObjectName(QStringLiteral("ConfirmQuestion"));
+    box->setWindowTitle(QStringLiteral("Bestätigung"));
+    box->setIcon(QMessageBox::Question);
+    box->setText(shown);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton *yes = box->addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton *no = box->addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    QPushButton *cancel = nullptr;
+    if (cancellable)
+        cancel = box->addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    yes->setObjectName(QStringLiteral("Ja"));
+    no->setObjectName(QStringLiteral("Nein"));
+    if (cancel)
+        cancel->setObjectName(QStringLiteral("Abbrechen"));
+    box->setDefaultButton(yes);
+    box->setEscapeButton(cancel ? cancel : no);
+    box->exec();
+    if (!box)
+        return Answer::Cancel;
+    Answer answer = Answer::Cancel;
+    if (!box->closedByWindow) {
+        if (box->clickedButton() == yes)
+            answer = Answer::Yes;
+        else if (box->clickedButton() == no)
+            answer = Answer::No;
+    }
+    delete box.data();
+    return answer;
+}
+
+void ShowErrorReport(QWidget *parent, const QString &message)
+{
+    const QString shown = ShownLines(ErrorReportText(message));
+    DialogSeam::s_reports.append(shown);
+    if (DialogSeam::s_capture)
+        return;
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, applicationTitle(), shown,
+                                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("ErrorReport"));
+    box->setTextFormat(Qt::PlainText);
+    box->exec();
+    delete box.data();
+}
+
+void ShowMessage(QWidget *parent, const QString &text)
+{
+    const QString shown = ShownLines(text);
+    DialogSeam::s_messages.append(shown);
+    if (DialogSeam::s_capture)
+        return;
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, applicationTitle(), shown,
+                                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("Message"));
+    box->setTextFormat(Qt::PlainText);
+    box->exec();
+    delete box.data();
+}
+
+void RunHandler(QWidget *parent, const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const ShellError &error) {
+        ShowErrorReport(parent, error.text());
+    } catch (const std::bad_alloc &) {
+        ShowErrorReport(parent, QStringLiteral("Zu wenig Arbeitsspeicher"));
+    } catch (const std::exception &error) {
+        ShowErrorReport(parent, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowErrorReport(parent, QStringLiteral("Unbekannter Fehler"));
+    }
+}
+
+} // namespace www

@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "ShellFixture.h"
+
+#include "pages/Cp1252.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using www::Answer;
+using www::DialogSeam;
+
+namespace {
+
+const QString kEmptyCaption = QStringLiteral("WWW-Server ") + QString(98, QLatin1Char(' '))
+                              + QStringLiteral(" 18.02.02/Hx.");
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::AnyIPv4, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+void rightClick(QListView *list)
+{
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { DialogSeam::reset(); DialogSeam::setCaptureReports(true); }
+
+    void startUp_setsTheWindowAndListens()
+    {
+        const quint16 port = freePort();
+        ShellFixture f("www-port=" + QByteArray::number(port) + "\r\ndelay=-5\r\n",
+                       "Domain=server1\r\nPlatz=P3\r\n");
+        f.start();
+        TForm2 &w = *f.form;
+        QCOMPARE(DialogSeam::reports(), QStringList());
+        QCOMPARE(w.windowTitle(), kEmptyCaption);
+        QCOMPARE(w.windowTitle().size(), 122);
+        QCOMPARE(w.panelText(0), QStringLiteral("10.0.0.7:%1").arg(port));
+        QCOMPARE(w.panelText(1), QStringLiteral("Listening..."));
+        QCOMPARE(w.MeWWW->toPlainText(), QString());
+        QCOMPARE(w.EdServer->text(), QStringLiteral("server1"));
+        QCOMPARE(w.edPlatz->text(), QStringLiteral("P3"));
+        QCOMPARE(w.spDelay->value(), -5);
+        const www::ServerState &s = w.state();
+        QCOMPARE(s.LocalAddress, QByteArrayLiteral("10.0.0.7"));
+        QCOMPARE(s.ConfigDir, f.configDir);
+        QCOMPARE(s.IniPath, f.configDir + "www.ini");
+        QCOMPARE(s.WebRoot, f.filesDir + "www/");
+        QCOMPARE(s.Port, qint32(port));
+        QVERIFY(!s.SettingsChanged);
+        QVERIFY(!s.PagesSaved);
+        QVERIFY(s.StartPending);
+        QVERIFY(w.Timer1->isActive());
+        QCOMPARE(w.Timer1->interval(), 300);
+        QCOMPARE(w.service().socket().listeningPort(), port);
+
+        // Fixed size, minimise and close but no maximise.
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+
+        // The one tick clears StartPending and stops the timer for good.
+        w.show();
+        QTRY_VERIFY(!w.state().StartPending);
+        QVERIFY(!w.Timer1->isActive());
+    }
+
+    void portInUse_endsStartUpWithTheSocketError()
+    {
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::AnyIPv4, 0));
+        ShellFixture f("www-port=" + QByteArray::number(occupant.serverPort()) + "\r\n",
+                       "Platz=P3\r\n");
+        f.start();
+        TForm2 &w = *f.form;
+        QCOMPARE(DialogSeam::reports().size(), 1);
+        const QString report = DialogSeam::reports().first();
+        QVERIFY2(report.startsWith(QStringLiteral("Windows-Socket-Fehler: ")), qPrintable(report));
+        QVERIFY2(report.endsWith(QStringLiteral(" (98), auf API 'bind'")), qPrintable(report));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Form2"));
+        QCOMPARE(w.MeWWW->toPlainText(), QStringLiteral("Memo3"));
+        QCOMPARE(w.panelText(0), QStringLiteral("10.0.0.7:%1").arg(occupant.serverPort()));
+        QCOMPARE(w.panelText(1), QString());
+        QVERIFY(!w.Timer1->isActive());
+        QVERIFY(!w.state().StartPending);
+        // The seat's design text was replaced, so the close query will ask.
+        QVERIFY(w.state().SettingsChanged);
+        QVERIFY(!w.service().socket().isActive());
+    }
+
+    void caption_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << QByteArray() << 122;
+        QTest::newRow("short") << QByteArrayLiteral("/srv/www/a.txt") << 122;
+        QTest::newRow("98 characters") << QByteArray(98, 'x') << 122;
+        QTest::newRow("120 characters, never cut") << QByteArray(120, 'y') << 144;
+        QTest::newRow("8-bit name") << QByteArrayLiteral("/tmp/\xE4.txt") << 122;
+    }
+
+    void caption()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, length);
+        ShellFixture f;
+        f.start();
+        f.form->state().PageFileName = name;
+        f.form->UpdateCaption();
+        const QString caption = f.form->windowTitle();
+        QCOMPARE(caption.size(), length);
+        QVERIFY(caption.startsWith(QStringLiteral("WWW-Server ") + www::fromCp1252(name)));
+        QVERIFY(caption.endsWith(QStringLiteral(" 18.02.02/Hx.")));
+    }
+
+    void clearLog_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes clears") << Answer::Yes << 0;
+        QTest::newRow("no keeps") << Answer::No << 2;
+        QTest::newRow("closed keeps") << Answer::Cancel << 2;
+    }
+
+    void clearLog()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(int, left);
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        w.requestLog().append("127.0.0.1  a\\index.txt");
+        w.requestLog().append("not found");
+        const QString status = w.panelText(1);
+        DialogSeam::setNextAnswer(answer);
+        rightClick(w.ListBox1);
+        QCOMPARE(DialogSeam::questions(), QStringList{QStringLiteral("Anzeige der Anfragen löschen ?")});
+        QCOMPARE(w.requestLog().count(), left);
+        QCOMPARE(w.panelText(1), status);
+    }
+
+    void clearLog_otherButtonsAskNothing()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        w.requestLog().append("x");
+        QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QTest::mouseClick(w.ListBox1->viewport(), Qt::MiddleButton, {}, QPoint(10, 5));
+        QCOMPARE(DialogSeam::questions(), QStringList());
+        QCOMPARE(w.requestLog().count(), 1);
+    }
+
+    // The real question box: Escape keeps the log, Enter clears it, also on an empty log.
+    void clearLog_realBox()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+            w.requestLog().append("y");
+            QTimer::singleShot(50, &w, [key] {
+                QWidget *box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                QTest::keyClick(box, Qt::Key(key));
+            });
+            rightClick(w.ListBox1);
+            QCOMPARE(w.requestLog().count(), key == Qt::Key_Escape ? 1 : 0);
+        }
+    }
+
+    void settingsChanged_followsEveryTextChange()
+    {
+        ShellFixture f("www-port=0\r\n", "Domain=server1\r\nPlatz=P3\r\n");
+        f.start();
+        TForm2 &w = *f.form;
+        QVERIFY(!w.state().SettingsChanged);
+        w.EdServer->setText(QStringLiteral("server1"));   // equal text: no change
+        w.edPlatz->setText(QStringLiteral("P3"));
+        QVERIFY(!w.state().SettingsChanged);
+        w.show();
+        w.edPlatz->setFocus();
+        QTest::keyClick(w.edPlatz, Qt::Key_X);
+        QTest::keyClick(w.edPlatz, Qt::Key_Backspace);
+        QCOMPARE(w.edPlatz->text(), QStringLiteral("P3"));
+        QVERIFY(w.state().SettingsChanged);
+        w.state().SettingsChanged = false;
+        w.EdServer->setText(QStringLiteral("server2"));
+        QVERIFY(w.state().SettingsChanged);
+    }
+
+    void delayField_isUnboundedAndReadsNonNumbersAsZero()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        QCOMPARE(w.spDelay->minimum(), std::numeric_limits<int>::min());
+        QCOMPARE(w.spDelay->maximum(), std::numeric_limits<int>::max());
+        QCOMPARE(w.spDelay->toolTip(), QStringLiteral("nur wirksam bei Großanzeige"));
+        w.show();
+        w.spDelay->setFocus();
+        w.spDelay->selectAll();
+        QTest::keyClicks(w.spDelay, QStringLiteral("-250"));
+        QCOMPARE(w.displayDelayMs(), -250);
+        w.spDelay->selectAll();
+        QTest::keyClicks(w.spDelay, QStringLiteral("-"));
+        QCOMPARE(w.displayDelayMs(), 0);
+    }
+
+    void layout_namesTextsAndFocusOrder()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        QStringList items;
+        for (QAction *action : w.Datei->actions())
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(w.Datei->title(), QStringLiteral("&Datei"));
+        QCOMPARE(items, (QStringList{QStringLiteral("&Neu"), QStringLiteral("Ö&ffnen ..."),
+                                     QStringLiteral("&Speichern"), QStringLiteral("Speichern &unter ..."),
+                                     QStringLiteral("-"), QStringLiteral("&Konfiguration speichern"),
+                                     QStringLiteral("-"), QStringLiteral("&Beenden")}));
+        QCOMPARE(w.centralWidget()->size(), QSize(632, 383));
+        QCOMPARE(w.StatusBar1->height(), 19);
+        QCOMPARE(w.StatusPanel0->width(), 120);
+        // Every control a test or another part looks up carries its name.
+        for (const char *name : {"Panel6", "Label5", "MeWWW", "Label2", "EdServer", "Label3", "edPlatz",
+                                 "Panel7", "Label6", "ListBox1", "Panel1", "Label1", "cbGross", "spDelay",
+                                 "StatusBar1"})
+            QVERIFY2(w.findChild<QWidget *>(QString::fromLatin1(name)), name);
+        QVERIFY(w.ListBox1->uniformItemSizes());
+        QCOMPARE(w.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.MeWWW));
+        QList<QWidget *> order;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.append(QApplication::focusWidget());
+        }
+        QCOMPARE(order, (QList<QWidget *>{w.EdServer, w.edPlatz, w.ListBox1, w.cbGross, w.spDelay}));
+    }
+
+    void requestLog_selectsTheNewestLine()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, f.port());
+        QVERIFY(client.waitForConnected(5000));
+        client.write("no request");
+        QTRY_COMPARE(w.requestLog().count(), 1);
+        QCOMPARE(w.ListBox1->currentIndex().row(), 0);
+        client.write("REQUEST:nowhere");
+        QTRY_COMPARE(w.requestLog().count(), 3);
+        QCOMPARE(w.requestLog().line(2), QByteArrayLiteral("not found"));
+        QCOMPARE(w.ListBox1->currentIndex().row(), 2);
+        QCOMPARE(w.panelText(1), QStringLiteral("Request from 127.0.0.1 for nowhere"));
+    }
+
+    void beenden_closesAndDestroyClosesTheSocketQuietly()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        const quint16 port = f.port();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(5000));
+        QTRY_COMPARE(w.panelText(1), QStringLiteral("Connected to 127.0.0.1"));
+        w.Beenden1->trigger();
+        QVERIFY(!w.isVisible());
+        f.large.reset();
+        f.form.reset();
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        QTcpServer again;
+        QVERIFY(again.listen(QHostAddress::AnyIPv4, port));
+    }
+
+    // FormActivate runs at the first showing and when the focus comes from the large
+    // display, not when it comes back from one of our dialogs.
+    void formActivate_atFirstShowing()
+    {
+        ShellFixture f("www-port=0\r\nGrossanzeige=1\r\n");
+        f.start();
+        QVERIFY(!f.large->isVisible());
+        f.form->show();
+        QTRY_VERIFY(f.form->cbGross->isChecked());
+        QTRY_VERIFY(f.large->isVisible());
+        QCOMPARE(f.large->laIP->text(), QStringLiteral("10.0.0.7"));
+    }
+
+    void formActivate_whenFocusComesFromTheLargeDisplay()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.cbGross->setChecked(true);
+        QVERIFY(f.large->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(f.large.get()));
+        w.activateWindow();
+        QTRY_VERIFY(!w.cbGross->isChecked());
+        QVERIFY(!f.large->isVisible());
+    }
+
+    void formActivate_notAfterOurOwnDialog()
+    {
+        ShellFixture f("www-port=0\r\nGrossanzeige=1\r\n");
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        QTRY_VERIFY(f.large->isVisible());
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.cbGross->setChecked(false);
+        QVERIFY(!f.large->isVisible());
+        DialogSeam::setCaptureReports(false);
+        QTimer::singleShot(50, &w, [] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        www::ShowMessage(&w, QStringLiteral("Fehler bei Verbindung zu 127.0.0.1"));
+        // Without a window manager nobody hands the activation back; do it as one would.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::qWait(50);
+        QVERIFY(!w.cbGross->isChecked());
+        QVERIFY(!f.large->isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
