@@ -41,9 +41,8 @@ void forEachLine(const QByteArray &bytes, OnLine onLine)
 QByteArrayList SplitPageLines(const QByteArray &bytes)
 {
     QByteArrayList lines;
-    forEachLine(bytes, [&](qsizetype begin, qsizetype length) {
-        lines.append(bytes.mid(begin, length));
-    });
+    forEachLine(bytes,
+                [&](qsizetype begin, qsizetype length) { lines.append(bytes.mid(begin, length)); });
     return lines;
 }
 

@@ -100,8 +100,7 @@ public:
                && link(tmp + "/outside", w + "server1/leakdir")
                && link(b("/"), w + "server1/fsroot")
                && link(b("docs/a.txt"), w + "server1/alias.txt")
-               && link(b("server1/docs"), w + "aliasdir")
-               && link(b(".."), w + "server1/up")
+               && link(b("server1/docs"), w + "aliasdir") && link(b(".."), w + "server1/up")
                && link(b("nothing.txt"), w + "dangling.txt");
         m_realRoot = realPathOf(w);
     }
@@ -198,7 +197,7 @@ const LookupCase kLookupCases[] = {
     {"crLf", b("server1\\index.txt\r\n"), nullptr},
     {"star", b("server1\\*.txt"), nullptr},
     {"questionMark", b("server1\\index.tx?"), nullptr},
-    {"eightBitExact", b("m\xFC" "ller\\\xE4\x80\xFF.txt"), "m\xFCller/\xE4\x80\xFF.txt"},
+    {"eightBitExact", b("m\xFCller\\\xE4\x80\xFF.txt"), "m\xFCller/\xE4\x80\xFF.txt"},
     {"eightBitAsciiCaseVariant", b("M\xFCLLER\\\xE4\x80\xFF.TXT"), "m\xFCller/\xE4\x80\xFF.txt"},
     {"umlautCaseNotFolded", b("m\xDCller\\\xE4\x80\xFF.txt"), nullptr},
     {"allHighBytes", b("\x80\x81\x8D\x9F\xA0\xC0\xFF.txt"), nullptr},
@@ -287,7 +286,8 @@ TEST(PageLookupRoot, webRootBehindLink_checksAgainstItsTarget)
     ASSERT_TRUE(put(tmp + "/real/secret.txt", "secret"));
     ASSERT_TRUE(link(tmp + "/real/www", tmp + "/www"));
 
-    EXPECT_EQ(www::ResolvePagePath(tmp + "/www/", "index.txt"), realPathOf(tmp + "/real/www/index.txt"));
+    EXPECT_EQ(www::ResolvePagePath(tmp + "/www/", "index.txt"),
+              realPathOf(tmp + "/real/www/index.txt"));
     EXPECT_TRUE(www::ResolvePagePath(tmp + "/www/", "..\\secret.txt").isEmpty());
 }
 
@@ -361,7 +361,8 @@ TEST_F(ReadPage, directory_failsWithMessage)
     ASSERT_TRUE(makeDirs(m_tmp + "/dir.txt"));
     QString error;
     EXPECT_FALSE(www::ReadPageFile(m_tmp + "/dir.txt", nullptr, &error));
-    EXPECT_TRUE(error.endsWith(QStringLiteral("/dir.txt kann nicht geöffnet werden"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("/dir.txt kann nicht geöffnet werden")))
+        << error.toStdString();
 }
 
 TEST_F(ReadPage, unreadableFile_failsWithMessage)
