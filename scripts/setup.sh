@@ -13,6 +13,7 @@ packages=(
   libgtest-dev googletest
   fonts-liberation        # Liberation Sans stands in for Arial on the large display
   xvfb xauth x11-apps     # a virtual screen for looking at the windows
+  netcat-openbsd          # talking to the server by hand
   dpkg-dev file desktop-file-utils  # building and checking the .deb
 )
 

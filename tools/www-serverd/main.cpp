@@ -7,12 +7,14 @@
 #include "request/DisplayState.h"
 #include "request/RequestService.h"
 #include "request/ServerState.h"
+#include "settings/LocalAddress.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -61,13 +63,20 @@ const char kUsage[] =
     "Usage: www-serverd [OPTIONS] [LOCAL_ADDRESS]\n"
     "\n"
     "Answers the requests of the web simulation's clients without a window.\n"
-    "LOCAL_ADDRESS names this server in every response frame (default: empty).\n"
+    "LOCAL_ADDRESS names this server in every response frame and its section in\n"
+    "www.ini (default: the first IPv4 address of this machine).\n"
+    "\n"
+    "Settings come from www.ini in the configuration directory (\"Pfad\" in\n"
+    "Tavrix.INI beside the program or in /etc/www-server/; else the program's\n"
+    "directory or ~/.config/www-server/). The options override them.\n"
     "\n"
     "Options:\n"
-    "  --port N            TCP port to listen on (default 5080)\n"
+    "  --config-dir DIR    configuration directory holding www.ini\n"
+    "  --port N            TCP port to listen on (www.ini: www-port, default 5080)\n"
     "  --files-dir DIR     local files directory; pages are read below DIR/www/\n"
-    "                      (default: the system's temporary directory)\n"
+    "                      (www.ini: www-files, default: the system's temporary directory)\n"
     "  --server-name NAME  the server name that a request for LOCAL_ADDRESS stands for\n"
+    "                      (www.ini: Domain in this machine's section)\n"
     "  -h, --help          show this help\n"
     "\n"
     "Every received text is logged to stdout as \"<client>  <mapped path>\";\n"
@@ -76,10 +85,10 @@ const char kUsage[] =
     "Example:\n"
     "  www-serverd --port 5080 --files-dir /srv/web --server-name server1 10.0.0.7\n";
 
-bool parseInt(const char *text, qint32 *value)
+bool parseInt(const QByteArray &text, qint32 *value)
 {
     bool ok = false;
-    const int v = QByteArray(text).toInt(&ok);
+    const int v = text.toInt(&ok);
     if (ok)
         *value = v;
     return ok;
@@ -90,16 +99,16 @@ bool parseInt(const char *text, qint32 *value)
 int main(int argc, char **argv)
 {
     www::ServerState state;
-    state.Port = 5080;
-    state.FilesDir = QDir::tempPath().toLocal8Bit();
-    if (!state.FilesDir.endsWith('/'))
-        state.FilesDir.append('/');
     www::FixedRequestInputs inputs;
+    QByteArray configDir;
+    std::optional<qint32> port;
+    std::optional<QByteArray> filesDir;
+    std::optional<QByteArray> serverName;
     bool haveAddress = false;
 
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
-        auto value = [&](const char *name) -> const char * {
+        auto value = [&](const char *name) -> QByteArray {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "www-serverd: %s needs a value\n", name);
                 std::exit(2);
@@ -110,16 +119,22 @@ int main(int argc, char **argv)
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--port") {
-            if (!parseInt(value("--port"), &state.Port)) {
+            qint32 number = 0;
+            if (!parseInt(value("--port"), &number)) {
                 std::fprintf(stderr, "www-serverd: --port needs a whole number\n");
                 return 2;
             }
+            port = number;
         } else if (arg == "--files-dir") {
-            state.FilesDir = value("--files-dir");
-            if (!state.FilesDir.isEmpty() && !state.FilesDir.endsWith('/'))
-                state.FilesDir.append('/');
+            filesDir = value("--files-dir");
         } else if (arg == "--server-name") {
-            inputs.name = value("--server-name");
+            serverName = value("--server-name");
+        } else if (arg == "--config-dir") {
+            configDir = value("--config-dir");
+            if (configDir.isEmpty()) {
+                std::fprintf(stderr, "www-serverd: --config-dir needs a directory\n");
+                return 2;
+            }
         } else if (arg.startsWith("--")) {
             std::fprintf(stderr, "www-serverd: unknown option %s (see --help)\n", arg.constData());
             return 2;
@@ -131,9 +146,45 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    state.WebRoot = state.FilesDir + "www/";
 
     QCoreApplication app(argc, argv);
+
+    if (!haveAddress) {
+        // Without a window there is nobody to choose: the first address serves.
+        const QByteArray list = www::GetLocalAddresses();
+        const qsizetype cr = list.indexOf('\r');
+        state.LocalAddress = cr < 0 ? list : list.left(cr);
+        if (cr >= 0)
+            std::fprintf(stderr, "www-serverd: this machine has several addresses (%s); taking %s\n",
+                         QByteArray(list).replace("\r\n", ", ").constData(),
+                         state.LocalAddress.constData());
+    }
+
+    if (configDir.isEmpty()) {
+        state.ConfigDir = www::FindConfigDir(QCoreApplication::applicationDirPath().toLocal8Bit());
+    } else {
+        state.ConfigDir = configDir;
+        if (!state.ConfigDir.endsWith('/'))
+            state.ConfigDir.append('/');
+    }
+    state.IniPath = state.ConfigDir + "www.ini";
+    const www::LoadedSettings settings = www::LoadSettings(state.IniPath, state.LocalAddress);
+    state.Port = port.value_or(settings.port);
+    if (filesDir) {
+        state.FilesDir = *filesDir;
+        if (!state.FilesDir.isEmpty() && !state.FilesDir.endsWith('/'))
+            state.FilesDir.append('/');
+        state.WebRoot = state.FilesDir + "www/";
+    } else {
+        state.FilesDir = settings.filesDir;
+        state.WebRoot = settings.webRoot;
+    }
+    state.LargeDisplayAtStart = settings.largeDisplayAtStart;
+    inputs.name = serverName.value_or(settings.domain);
+    // The display delay holds answers back only while the large display is on; without
+    // a window its setting stands for the switch.
+    inputs.largeDisplay = settings.largeDisplayAtStart;
+    inputs.delayMs = settings.delay;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         std::perror("www-serverd: socketpair");
@@ -166,8 +217,9 @@ int main(int argc, char **argv)
                      error.toLocal8Bit().constData());
         return 1;
     }
-    std::fprintf(stderr, "www-serverd: %s:%d, pages from %s\n", state.LocalAddress.constData(),
-                 int(service.socket().listeningPort()), state.WebRoot.constData());
+    std::fprintf(stderr, "www-serverd: %s:%d, server name \"%s\", pages from %s, settings from %s\n",
+                 state.LocalAddress.constData(), int(service.socket().listeningPort()),
+                 inputs.name.constData(), state.WebRoot.constData(), state.IniPath.constData());
     display.setStatusText(QByteArrayLiteral("Listening..."));
 
     app.exec();
