@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+//
+// www-bench: load generator for the request protocol. Keeps N connections open, each with
+// exactly one request in flight: send "REQUEST:" + target, read until the bytes received
+// end with "\r\n<end>", send the next. One thread and epoll; a frame may arrive in any
+// number of pieces, so only the last bytes of the stream are kept to spot its end.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: www-bench [OPTIONS] HOST\n"
+    "\n"
+    "Sends request messages to a WWW server of the web simulation over keep-alive\n"
+    "connections and prints requests/s, latency percentiles and errors.\n"
+    "Each connection has one request in flight: it sends \"REQUEST:\" and the target,\n"
+    "reads until the received bytes end with \"\\r\\n<end>\", then sends the next.\n"
+    "\n"
+    "Options:\n"
+    "  --port N           server port (default 5080)\n"
+    "  --connections N    simultaneous connections (default 1)\n"
+    "  --duration S       seconds to run (default 10; fractions allowed)\n"
+    "  --requests N       stop after N answered requests (default: no limit)\n"
+    "  --target T         request target (default \"index.txt\")\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "Errors: failed connects, connections the server closed or reset, and frames that\n"
+    "do not begin with \"<received from \" or that are a not-found or error frame (the\n"
+    "target is expected to exist). A page line that reads \"<end>\" would end a frame\n"
+    "early: benchmark pages must not contain one.\n"
+    "\n"
+    "The last line of output is machine-readable:\n"
+    "  RESULT requests=N seconds=S rps=R p50_us=A p99_us=B max_us=C errors=E bytes_per_s=X\n"
+    "Exit status: 0 when requests were answered without errors, 1 otherwise, 2 for\n"
+    "bad usage.\n";
+
+constexpr char kEnd[] = "\r\n<end>";
+constexpr size_t kEndLength = sizeof kEnd - 1;
+constexpr char kHeader[] = "<received from ";
+constexpr size_t kHeaderLength = sizeof kHeader - 1;
+// Enough of a frame's beginning to see the header and the not-found or error line.
+constexpr size_t kHeadKeep = 512;
+
+uint64_t nowNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+struct Connection
+{
+    int fd = -1;
+    uint64_t sentAt = 0;
+    size_t unsent = 0;       // bytes of the request not yet taken by the kernel
+    std::string head;        // first bytes of the frame in progress
+    char tail[kEndLength] = {};
+    size_t tailLength = 0;
+    uint64_t frameBytes = 0;
+};
+
+struct Options
+{
+    int port = 5080;
+    int connections = 1;
+    double duration = 10.0;
+    uint64_t requests = 0;
+    std::string target = "index.txt";
+    std::string host;
+};
+
+[[noreturn]] void usageError(const char *message)
+{
+    std::fprintf(stderr, "www-bench: %s (see --help)\n", message);
+    std::exit(2);
+}
+
+bool parseLong(const char *text, long long low, long long high, long long *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+Options parseArguments(int argc, char **argv)
+{
+    Options options;
+    bool haveHost = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                usageError((arg + " needs a value").c_str());
+            return argv[++i];
+        };
+        long long number = 0;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--port") {
+            if (!parseLong(value(), 1, 65535, &number))
+                usageError("--port needs a number from 1 to 65535");
+            options.port = int(number);
+        } else if (arg == "--connections") {
+            if (!parseLong(value(), 1, 100000, &number))
+                usageError("--connections needs a number from 1 to 100000");
+            options.connections = int(number);
+        } else if (arg == "--duration") {
+            const char *text = value();
+            char *end = nullptr;
+            options.duration = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !(options.duration > 0) || options.duration > 86400)
+                usageError("--duration needs a number of seconds above 0");
+        } else if (arg == "--requests") {
+            if (!parseLong(value(), 1, (1LL << 62), &number))
+                usageError("--requests needs a positive number");
+            options.requests = uint64_t(number);
+        } else if (arg == "--target") {
+            options.target = value();
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            usageError(("unknown option " + arg).c_str());
+        } else if (!haveHost) {
+            options.host = arg;
+            haveHost = true;
+        } else {
+            usageError("one HOST only");
+        }
+    }
+    if (!haveHost)
+        usageError("HOST is missing");
+    return options;
+}
+
+bool resolve(const Options &options, sockaddr_in *address)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *result = nullptr;
+    if (getaddrinfo(options.host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
+    *address = *reinterpret_cast<const sockaddr_in *>(result->ai_addr);
+    address->sin_port = htons(uint16_t(options.port));
+    freeaddrinfo(result);
+    return true;
+}
+
+double percentileUs(std::vector<uint64_t> &samples, double fraction)
+{
+    if (samples.empty())
+        return 0;
+    size_t index = size_t(fraction * double(samples.size()));
+    if (index >= samples.size())
+        index = samples.size() - 1;
+    std::nth_element(samples.begin(), samples.begin() + long(index), samples.end());
+    return double(samples[index]) / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Options options = parseArguments(argc, argv);
+    sockaddr_in address {};
+    if (!resolve(options, &address)) {
+        std::fprintf(stderr, "www-bench: cannot resolve %s\n", options.host.c_str());
+        return 2;
+    }
+    const std::string request = "REQUEST:" + options.target;
+
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) {
+        std::perror("www-bench: epoll_create1");
+        return 1;
+    }
+
+    uint64_t errors = 0;
+    std::vector<Connection> connections(size_t(options.connections));
+    int open = 0;
+    // Connect first, so that the set-up does not count as request time. A blocking
+    // connect to a listening socket completes in the kernel even before the server has
+    // accepted.
+    for (size_t i = 0; i < connections.size(); ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            if (i == 0) {
+                std::fprintf(stderr, "www-bench: cannot connect to %s:%d: %s\n", options.host.c_str(),
+                             options.port, std::strerror(errno));
+                return 1;
+            }
+            ++errors;
+            if (fd >= 0)
+                close(fd);
+            continue;
+        }
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        connections[i].fd = fd;
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.u64 = i;
+        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
+        ++open;
+    }
+
+    std::vector<uint64_t> latencies;
+    latencies.reserve(options.requests ? std::min<uint64_t>(options.requests, 50000000) : 1 << 20);
+    uint64_t answered = 0;
+    uint64_t bytes = 0;
+
+    auto dropConnection = [&](Connection &c) {
+        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        close(c.fd);
+        c.fd = -1;
+        --open;
+        ++errors;
+    };
+    auto sendRequest = [&](Connection &c, size_t index) {
+        c.head.clear();
+        c.tailLength = 0;
+        c.frameBytes = 0;
+        c.sentAt = nowNs();
+        const ssize_t n = send(c.fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            dropConnection(c);
+            return;
+        }
+        c.unsent = request.size() - size_t(n < 0 ? 0 : n);
+        if (c.unsent > 0) {
+            // Rare (a full send buffer): wait for room, then send the rest.
+            epoll_event event {};
+            event.events = EPOLLIN | EPOLLOUT;
+            event.data.u64 = index;
+            epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &event);
+        }
+    };
+
+    const uint64_t start = nowNs();
+    const uint64_t deadline = start + uint64_t(options.duration * 1e9);
+    for (size_t i = 0; i < connections.size(); ++i) {
+        if (connections[i].fd >= 0)
+            sendRequest(connections[i], i);
+    }
+
+    std::vector<char> buffer(256 * 1024);
+    std::vector<epoll_event> events(size_t(std::max(open, 1)));
+    bool stop = false;
+    while (!stop && open > 0) {
+        const uint64_t now = nowNs();
+        if (now >= deadline)
+            break;
+        const int timeoutMs = int(std::min<uint64_t>((deadline - now) / 1000000 + 1, 100));
+        const int ready = epoll_wait(epoll, events.data(), int(events.size()), timeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            std::perror("www-bench: epoll_wait");
+            break;
+        }
+        for (int e = 0; e < ready && !stop; ++e) {
+            const size_t index = size_t(events[size_t(e)].data.u64);
+            Connection &c = connections[index];
+            if (c.fd < 0)
+                continue;
+            if ((events[size_t(e)].events & EPOLLOUT) && c.unsent > 0) {
+                const ssize_t n = send(c.fd, request.data() + request.size() - c.unsent, c.unsent,
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    c.unsent -= size_t(n);
+                else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    dropConnection(c);
+                    continue;
+                }
+                if (c.unsent == 0) {
+                    epoll_event event {};
+                    event.events = EPOLLIN;
+                    event.data.u64 = index;
+                    epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &event);
+                }
+            }
+            if (!(events[size_t(e)].events & (EPOLLIN | EPOLLERR | EPOLLHUP)))
+                continue;
+            const ssize_t n = recv(c.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (n <= 0) {
+                dropConnection(c);  // closed or reset by the server
+                continue;
+            }
+            const char *data = buffer.data();
+            const size_t got = size_t(n);
+            bytes += got;
+            c.frameBytes += got;
+            if (c.head.size() < kHeadKeep)
+                c.head.append(data, std::min(got, kHeadKeep - c.head.size()));
+            // Keep the last kEndLength bytes of the stream across reads.
+            if (got >= kEndLength) {
+                std::memcpy(c.tail, data + got - kEndLength, kEndLength);
+                c.tailLength = kEndLength;
+            } else {
+                char joined[2 * kEndLength];
+                std::memcpy(joined, c.tail, c.tailLength);
+                std::memcpy(joined + c.tailLength, data, got);
+                const size_t total = c.tailLength + got;
+                const size_t keep = std::min(total, kEndLength);
+                std::memcpy(c.tail, joined + total - keep, keep);
+                c.tailLength = keep;
+            }
+            if (c.tailLength < kEndLength || std::memcmp(c.tail, kEnd, kEndLength) != 0)
+                continue;  // the frame goes on in a later read
+
+            latencies.push_back(nowNs() - c.sentAt);
+            ++answered;
+            if (c.head.compare(0, kHeaderLength, kHeader) != 0
+                || c.head.find(" not found on this server>\r\n") != std::string::npos
+                || c.head.find("\r\n\r\nFehler in Anfrage\r\n") != std::string::npos)
+                ++errors;
+            if (options.requests && answered >= options.requests) {
+                stop = true;
+                break;
+            }
+            sendRequest(c, index);
+        }
+    }
+    const double seconds = double(nowNs() - start) / 1e9;
+
+    for (Connection &c : connections) {
+        if (c.fd >= 0)
+            close(c.fd);
+    }
+    close(epoll);
+
+    const double rps = seconds > 0 ? double(answered) / seconds : 0;
+    const double bps = seconds > 0 ? double(bytes) / seconds : 0;
+    uint64_t maxNs = 0;
+    for (uint64_t v : latencies)
+        maxNs = std::max(maxNs, v);
+    const double p50 = percentileUs(latencies, 0.50);
+    const double p99 = percentileUs(latencies, 0.99);
+    const double maxUs = double(maxNs) / 1000.0;
+
+    std::printf("www-bench: %d connection(s) to %s:%d, target \"%s\", %.2f s\n", options.connections,
+                options.host.c_str(), options.port, options.target.c_str(), seconds);
+    std::printf("  requests   %llu (%.1f/s)\n", static_cast<unsigned long long>(answered), rps);
+    std::printf("  bytes      %llu (%.2f MiB/s)\n", static_cast<unsigned long long>(bytes),
+                bps / (1024.0 * 1024.0));
+    std::printf("  latency    p50 %.1f us, p99 %.1f us, max %.1f us\n", p50, p99, maxUs);
+    std::printf("  errors     %llu\n", static_cast<unsigned long long>(errors));
+    std::printf("RESULT requests=%llu seconds=%.3f rps=%.1f p50_us=%.1f p99_us=%.1f max_us=%.1f "
+                "errors=%llu bytes_per_s=%.0f\n",
+                static_cast<unsigned long long>(answered), seconds, rps, p50, p99, maxUs,
+                static_cast<unsigned long long>(errors), bps);
+    return (answered > 0 && errors == 0) ? 0 : 1;
+}
