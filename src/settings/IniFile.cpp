@@ -272,8 +272,9 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
     // New lines take the line end the file already uses; a new file gets CR LF, as the
     // file is shared with machines running Windows.
     QByteArray eol = QByteArrayLiteral("\r\n");
+    // A lone CR at the very end of the file is no line end to the reader: never copy it.
     for (const Line &line : lines) {
-        if (line.end > line.contentEnd) {
+        if (line.end > line.contentEnd && m_text[line.end - 1] == '\n') {
             eol = m_text.sliced(line.contentEnd, line.end - line.contentEnd);
             break;
         }
@@ -312,7 +313,10 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
     const QByteArray keyLine = key + '=' + encoded + eol;
     if (insertAfter >= 0) {
         const Line &after = lines[insertAfter];
-        if (after.end == after.contentEnd) {
+        if (after.end > after.contentEnd && m_text[after.end - 1] != '\n') {
+            // The file ends in a lone CR: make it CR LF, so the line keeps its text.
+            m_text.insert(after.end, '\n' + keyLine);
+        } else if (after.end == after.contentEnd) {
             // The last line of the file has no line end yet.
             m_text.insert(after.end, eol + keyLine);
         } else {
@@ -320,7 +324,9 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         }
         return;
     }
-    if (!m_text.isEmpty() && !m_text.endsWith('\n'))
+    if (m_text.endsWith('\r'))
+        m_text.append('\n');
+    else if (!m_text.isEmpty() && !m_text.endsWith('\n'))
         m_text.append(eol);
     m_text.append('[' + section + ']' + eol + keyLine);
 }
