@@ -43,6 +43,9 @@ case "$root" in
   "$here"/*) die "WWW_CHECK_ROOT must lie outside the source tree" ;;
 esac
 
+exec 9>"$root.lock"
+flock -n 9 || die "another check is running on $root"
+
 mounted=()
 cleanup() {
   local i
@@ -87,6 +90,13 @@ cp "$deb" "$root/tmp/"
 in_root apt-get update -qq
 in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")"
 in_root dpkg -s www-server | grep -E '^(Version|Depends):'
+
+say "the large display's font"
+# The large display asks for Arial; fontconfig must hand out Liberation Sans for it.
+in_root fc-match Arial | tee /dev/stderr | grep -q Liberation || die "no Liberation Sans for Arial"
+# The labels ask for "MS Sans Serif", which no Linux has; it must fall back to a sans font.
+in_root fc-match "MS Sans Serif" | tee /dev/stderr | grep -q "DejaVu Sans" \
+  || die "no DejaVu Sans for the labels"
 
 say "www-serverd --help"
 in_root www-serverd --help
@@ -134,20 +144,30 @@ in_root sh -ec "
 "
 in_root sh -c "Xvfb :57 -screen 0 1280x1024x24 -nolisten tcp >/tmp/xvfb.log 2>&1 & echo \$! >/tmp/xvfb.pid"
 sleep 2
-in_root sh -c "DISPLAY=:57 www-server 10.0.0.7 >/tmp/gui.log 2>&1 & echo \$! >/tmp/gui.pid"
-sleep 5
-alive=yes
-in_root sh -c 'kill -0 "$(cat /tmp/gui.pid)"' 2>/dev/null || alive=no
-in_root env DISPLAY=:57 import -window root /tmp/screenshot.png || true
-cp "$root/tmp/screenshot.png" "$shot" 2>/dev/null || true
-# The running desktop program answers requests too (port from www.ini).
-gui_frame="$(in_root www-client --port "$port" 127.0.0.1 schule.de || true)"
-in_root sh -c 'kill "$(cat /tmp/gui.pid)"; kill "$(cat /tmp/xvfb.pid)"' 2>/dev/null || true
-echo "--- www-server output:"
-cat "$root/tmp/gui.log"
-[ "$alive" = yes ] || die "www-server did not keep running under Xvfb"
-printf '%s' "$gui_frame" | grep -q 'Goethe-Schule' || die "www-server under Xvfb did not answer"
-echo "ok: www-server ran 5 s and answered; screenshot: $shot"
+# run_gui NAME: starts www-server 10.0.0.7 on the virtual screen, lets it run 5 s, takes a
+# screenshot, asks it for the page of schule.de and ends it.
+run_gui() {
+  local alive=yes frame out="${shot%.png}$1.png"
+  in_root sh -c "DISPLAY=:57 www-server 10.0.0.7 >/tmp/gui.log 2>&1 & echo \$! >/tmp/gui.pid"
+  sleep 5
+  in_root sh -c 'kill -0 "$(cat /tmp/gui.pid)"' 2>/dev/null || alive=no
+  in_root env DISPLAY=:57 import -window root /tmp/screenshot.png || true
+  cp "$root/tmp/screenshot.png" "$out" 2>/dev/null || true
+  # The desktop program answers requests too, on the port from www.ini.
+  frame="$(in_root www-client --port "$port" 127.0.0.1 schule.de || true)"
+  in_root sh -c 'kill "$(cat /tmp/gui.pid)"' 2>/dev/null || true
+  sleep 1
+  echo "--- www-server output:"
+  cat "$root/tmp/gui.log"
+  [ "$alive" = yes ] || die "www-server did not keep running under Xvfb"
+  printf '%s' "$frame" | grep -q 'Goethe-Schule' || die "www-server under Xvfb did not answer"
+  echo "ok: www-server ran 5 s and answered; screenshot: $out"
+}
+run_gui ""
+say "www-server with the large display at start (Grossanzeige=1)"
+in_root sed -i 's/^Grossanzeige=.*/Grossanzeige=1\r/' /srv/klasse/www.ini
+run_gui "-large"
+in_root sh -c 'kill "$(cat /tmp/xvfb.pid)"' 2>/dev/null || true
 
 say "removing the package again"
 in_root apt-get purge -y -q www-server >/dev/null
