@@ -50,6 +50,8 @@ for p in $port_serverd $port_desktop $port_nginx; do
 done
 
 work=$(mktemp -d /tmp/www-compare.XXXXXX)
+# nginx workers run as an unprivileged user: they must be able to reach the pages.
+chmod 755 "$work"
 pids=()
 tavrix=$(dirname "$desktop")/Tavrix.INI
 tavrix_saved=""

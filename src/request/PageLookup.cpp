@@ -8,13 +8,19 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/openat2.h>
+#endif
 
 namespace www {
 
@@ -101,6 +107,57 @@ QByteArray resolveIgnoringCase(const QByteArray &realRoot, const QByteArray &rel
     return canonicalPath(current);
 }
 
+enum class Beneath { Found, Missing, Undecided };
+
+// The common case in one kernel walk: openat2() with RESOLVE_BENEATH resolves relative
+// below the web root's directory and refuses every step out of it ("..", absolute
+// symbolic links, links that lead outside), so the two realpath() walks (one readlink()
+// per component of root and page) are not needed. Nothing is cached: the root is opened
+// anew each time, so a web root that is moved or replaced is seen at once. Anything the
+// kernel refuses or cannot find (a link that leaves and comes back, a name in another
+// letter case, an old kernel, a sandbox that blocks the call) is Undecided and goes the
+// long way, which gives the answers this shortcut must agree with.
+Beneath resolveBeneath(const QByteArray &webRoot, const QByteArray &relative, QByteArray *result)
+{
+#if defined(__linux__) && defined(SYS_openat2)
+    const int root = ::open(webRoot.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return Beneath::Undecided;
+    open_how how {};
+    how.flags = O_PATH | O_CLOEXEC;  // O_PATH: finds the file without opening it
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
+    const int fd = int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));
+    ::close(root);
+    if (fd < 0)
+        return Beneath::Undecided;
+    Beneath answer = Beneath::Undecided;
+    struct stat info;
+    if (::fstat(fd, &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            answer = Beneath::Missing;
+        } else {
+            // The kernel's name for what it found is the canonical path.
+            char link[40];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            char buffer[PATH_MAX];
+            const ssize_t length = ::readlink(link, buffer, sizeof buffer);
+            if (length > 0 && length < ssize_t(sizeof buffer) && buffer[0] == '/') {
+                *result = QByteArray(buffer, qsizetype(length));
+                answer = Beneath::Found;
+            }
+        }
+    }
+    ::close(fd);
+    return answer;
+#else
+    Q_UNUSED(webRoot);
+    Q_UNUSED(relative);
+    Q_UNUSED(result);
+    return Beneath::Undecided;
+#endif
+}
+
 } // namespace
 
 QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPath)
@@ -139,6 +196,16 @@ QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPa
     }
     if (starts.isEmpty())
         return {}; // the web root itself is a directory, no page
+
+    QByteArray found;
+    switch (resolveBeneath(webRoot, relative, &found)) {
+    case Beneath::Found:
+        return found;
+    case Beneath::Missing:
+        return {};
+    case Beneath::Undecided:
+        break;
+    }
 
     const QByteArray realRoot = canonicalPath(webRoot);
     if (realRoot.isEmpty())
@@ -188,7 +255,7 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
     }
 
     // Sized from fstat plus one byte, so a file that stays the same is read with one
-    // read() and the end is seen with the next. A file that grows meanwhile is read on.
+    // read(), short by that byte. A file that grows meanwhile fills it and is read on.
     QByteArray data;
     data.resize(qsizetype(info.st_size) + 1);
     qsizetype used = 0;
@@ -205,6 +272,10 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
         if (n == 0)
             break;
         used += n;
+        // A regular file gives what it has: a short read is its end, and saves the
+        // second read() per request that would only return 0.
+        if (used < data.size())
+            break;
     }
     ::close(fd);
     data.truncate(used);

@@ -46,16 +46,51 @@ QByteArrayList SplitPageLines(const QByteArray &bytes)
     return lines;
 }
 
+void AppendPageLinesWireText(QByteArray &wire, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype end = bytes.size();
+    if (const void *nul = std::memchr(data, '\0', size_t(end)))
+        end = static_cast<const char *>(nul) - data;
+    if (end == 0)
+        return;
+
+    // This runs for every request on the whole page, so it works on raw memory: memchr
+    // finds the line ends (vectorised in the C library) and each line is one memcpy.
+    // The worst case doubles the size (every byte a lone CR or LF becomes CR LF), plus
+    // the line end after a last line without one.
+    const qsizetype base = wire.size();
+    wire.resize(base + 2 * end + 2);
+    char *out = wire.data() + base;
+    const char *p = data;
+    const char *const stop = data + end;
+    const auto find = [stop](const char *from, char c) {
+        const void *hit = std::memchr(from, c, size_t(stop - from));
+        return hit ? static_cast<const char *>(hit) : stop;
+    };
+    const char *nextCr = find(p, '\r');
+    const char *nextLf = find(p, '\n');
+    while (p < stop) {
+        if (nextCr < p)
+            nextCr = find(p, '\r');
+        if (nextLf < p)
+            nextLf = find(p, '\n');
+        const char *eol = nextCr < nextLf ? nextCr : nextLf;
+        std::memcpy(out, p, size_t(eol - p));
+        out += eol - p;
+        *out++ = '\r';
+        *out++ = '\n';
+        if (eol == stop)
+            break; // a last line without a line end
+        p = eol + ((*eol == '\r' && eol + 1 < stop && eol[1] == '\n') ? 2 : 1);
+    }
+    wire.truncate(out - wire.constData());
+}
+
 QByteArray PageLinesWireText(const QByteArray &bytes)
 {
     QByteArray wire;
-    // Every line end may grow by one byte (LF or CR to CR LF), plus a final one.
-    wire.reserve(bytes.size() + bytes.size() / 8 + 2);
-    const char *data = bytes.constData();
-    forEachLine(bytes, [&](qsizetype begin, qsizetype length) {
-        wire.append(data + begin, length);
-        wire.append("\r\n", 2);
-    });
+    AppendPageLinesWireText(wire, bytes);
     return wire;
 }
 

@@ -15,5 +15,7 @@ QByteArrayList SplitPageLines(const QByteArray &bytes);
 // The page lines as they go on the wire: every line followed by CR LF, in one array.
 // Same result as joining SplitPageLines with "\r\n" after each line, without the list.
 QByteArray PageLinesWireText(const QByteArray &bytes);
+// The same, appended to wire (the frame being built), without an extra copy.
+void AppendPageLinesWireText(QByteArray &wire, const QByteArray &bytes);
 
 } // namespace www

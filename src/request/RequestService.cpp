@@ -152,10 +152,12 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
                 m_reporter.reportError(error);
                 return;
             }
-            const QByteArray lines = PageLinesWireText(content);
+            // Room for the worst case of the line conversion and the end marker, so the
+            // frame is built in one allocation.
+            frame.reserve(frame.size() + 2 * content.size() + 2 + qsizetype(sizeof kFrameEnd));
+            AppendPageLinesWireText(frame, content);
             content.clear();
-            frame.reserve(frame.size() + lines.size() + qsizetype(sizeof kFrameEnd));
-            frame.append(lines).append(kFrameEnd);
+            frame.append(kFrameEnd);
             Socket->SendText(frame);
             m_display.setResponseLabel(QByteArrayLiteral("fertig"));
             return;

@@ -147,6 +147,11 @@ int main(int argc, char **argv)
         }
     }
 
+    // Without a window there is nothing for GLib's main loop to integrate, and Qt's own
+    // dispatcher costs fewer instructions per event; every request runs the event loop
+    // twice (once from exec(), once to run pending events before it is answered).
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
 
     if (!haveAddress) {
