@@ -84,6 +84,12 @@ mount_in proc proc "$root/proc"
 mount_in devpts devpts "$root/dev/pts" newinstance,ptmxmode=0666
 mount_in tmpfs tmpfs "$root/dev/shm"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# debootstrap inside a container cannot make device nodes; a plain file /dev/null would
+# grow with everything thrown away in the root.
+if [ ! -c "$root/dev/null" ]; then
+  rm -f "$root/dev/null"
+  mknod -m 666 "$root/dev/null" c 1 3 2>/dev/null || touch "$root/dev/null"
+fi
 
 say "installing $(basename "$deb") with apt (no recommended packages: Depends must suffice)"
 cp "$deb" "$root/tmp/"
@@ -93,10 +99,13 @@ in_root dpkg -s www-server | grep -E '^(Version|Depends):'
 
 say "the large display's font"
 # The large display asks for Arial; fontconfig must hand out Liberation Sans for it.
-in_root fc-match Arial | tee /dev/stderr | grep -q Liberation || die "no Liberation Sans for Arial"
+font="$(in_root fc-match Arial)"
+echo "Arial: $font"
+[[ $font == *Liberation* ]] || die "no Liberation Sans for Arial"
 # The labels ask for "MS Sans Serif", which no Linux has; it must fall back to a sans font.
-in_root fc-match "MS Sans Serif" | tee /dev/stderr | grep -q "DejaVu Sans" \
-  || die "no DejaVu Sans for the labels"
+font="$(in_root fc-match "MS Sans Serif")"
+echo "MS Sans Serif: $font"
+[[ $font == *"DejaVu Sans"* ]] || die "no DejaVu Sans for the labels"
 
 say "www-serverd --help"
 in_root www-serverd --help
