@@ -77,7 +77,7 @@ QByteArray ClientSocket::ReceiveText()
 
 void ClientSocket::SendText(const QByteArray &text)
 {
-    if (m_state != State::Open || text.isEmpty())
+    if (m_state == State::Closed || text.isEmpty())
         return;
     if (m_outOffset == m_out.size()) {
         m_out = text;  // shares the caller's bytes, no copy
@@ -143,7 +143,7 @@ bool ClientSocket::flush()
     if (m_outOffset == m_out.size()) {
         m_out.clear();
         m_outOffset = 0;
-        if (m_state == State::Lingering) {
+        if (m_state == State::Lingering && m_holds == 0) {
             m_state = State::Closed;
             closeFd();
             m_server->release(this);
@@ -357,10 +357,10 @@ void ServerSocket::deliverRead(ClientSocket *socket)
             if (socket->m_state == ClientSocket::State::Open && !socket->m_in.isEmpty())
                 deliverRead(socket);
         }, Qt::QueuedConnection);
-    if (socket->m_state != ClientSocket::State::Closed)
-        socket->flush();
-    else
+    if (socket->m_state == ClientSocket::State::Closed)
         release(socket);
+    else if (socket->m_holds == 0 || socket->m_state == ClientSocket::State::Open)
+        socket->flush();
     resumeDeferredReads();
 }
 
@@ -380,22 +380,19 @@ void ServerSocket::deliverDisconnect(ClientSocket *socket)
 {
     if (socket->m_state != ClientSocket::State::Open)
         return;
-    // Whatever is still queued goes out before the socket is closed, as a graceful
-    // close would send it; no handler hears of this connection again.
-    socket->m_state = socket->bytesToWrite() > 0 ? ClientSocket::State::Lingering
-                                                 : ClientSocket::State::Closed;
+    // The client has ended its side. It may still be reading (a pipe into netcat ends
+    // with a half close right after the request), so what the handlers still running
+    // with this connection send, and what is queued, goes out before the socket is
+    // closed, as a graceful close would send it. No handler hears of it again.
+    socket->m_state = ClientSocket::State::Lingering;
     socket->m_readNotifier->setEnabled(false);
     m_deferredReads.removeAll(socket);
     {
         Hold hold(socket->m_holds);
         m_handlers->ServerSocket1ClientDisconnect(this, socket);
     }
-    if (socket->m_state == ClientSocket::State::Closed) {
-        socket->closeFd();
-        release(socket);
-    } else {
-        socket->flush();
-    }
+    if (socket->m_holds == 0)
+        socket->flush();  // closes the socket once nothing is left to send
 }
 
 void ServerSocket::deliverError(ClientSocket *socket, ErrorEvent event, int code)

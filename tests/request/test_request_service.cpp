@@ -374,6 +374,37 @@ TEST_F(RequestServiceTest, disconnectDuringOwnHandler_connectionStaysValid)
     EXPECT_TRUE(m_reporter.errors.isEmpty());
 }
 
+TEST_F(RequestServiceTest, halfCloseRightAfterRequest_stillGetsTheFrame)
+{
+    // printf 'REQUEST:a' | nc host 5080 ends its side right after the request; the end
+    // shows while the handler runs pending events. The disconnect is handled there, and
+    // the frame still goes out before the socket is closed.
+    page(QStringLiteral("a/index.txt"), "A");
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(fd, "REQUEST:a", 9, 0), 9);
+    ::shutdown(fd, SHUT_WR);
+    QByteArray received;
+    bool ended = false;
+    waitFor([&] {
+        char buffer[1024];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            received.append(buffer, n);
+        ended = n == 0;
+        return ended;
+    });
+    ::close(fd);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(received, kHeader + "A\r\n\r\n<end>");
+    EXPECT_EQ(m_display.statusText(), "Listening...");
+    EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
+}
+
 TEST_F(RequestServiceTest, disconnectDuringDelay_otherClientsStillServed)
 {
     page(QStringLiteral("a/index.txt"), "A");
