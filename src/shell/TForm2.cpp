@@ -28,6 +28,10 @@
 #include <QSessionManager>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -46,6 +50,11 @@ QFont formFont()
 }
 
 // Rows of the request log are 13 pixels high, whatever the font's own line height.
+//
+// Every request appends a row and lets the window paint, and a row insert repaints every
+// visible row. The style would lay each row's text out anew each time, which made the
+// log the most expensive part of answering a request; the lines repeat (the same clients
+// ask for the same pages), so their laid-out text is kept in a small cache.
 class FixedRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -54,6 +63,51 @@ public:
     {
         return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 13);
     }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();  // the style draws background, selection and focus only
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (text.isEmpty())
+            return;
+
+        if (m_font != opt.font || m_cache.size() > 256) {
+            m_cache.clear();
+            m_font = opt.font;
+        }
+        auto it = m_cache.find(text);
+        if (it == m_cache.end()) {
+            QStaticText laidOut(text);
+            laidOut.setTextFormat(Qt::PlainText);
+            laidOut.prepare(QTransform(), opt.font);
+            it = m_cache.insert(text, laidOut);
+        }
+        opt.text = text;
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QFontMetrics metrics(opt.font);
+        painter->save();
+        painter->setClipRect(textRect);
+        painter->setFont(opt.font);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                  : QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawStaticText(textRect.left() + textMargin,
+                                textRect.top() + (textRect.height() - metrics.height()) / 2, *it);
+        painter->restore();
+    }
+
+private:
+    mutable QFont m_font;
+    mutable QHash<QString, QStaticText> m_cache;
 };
 
 QFrame *makePanel(QWidget *parent, const char *name, const QRect &geometry)
@@ -260,15 +314,34 @@ void TForm2::buildControls()
 void TForm2::connectCore()
 {
     connect(&m_service, &www::RequestService::logLine, &m_log, &www::RequestLog::append);
-    connect(&m_log, &www::RequestLog::lineAppended, this, [this](int row) {
-        const QModelIndex index = m_log.index(row);
-        ListBox1->setCurrentIndex(index);
-        ListBox1->scrollTo(index);
+    // Selecting and showing a row makes QListView lay out its items, which costs time in
+    // proportion to the row count. Done at once for every line, a burst of requests into
+    // a long log would cost the square of its length; so the newest line is selected once
+    // per turn of the event loop (the request handler runs the loop before its delay, so
+    // the selection is on screen by then).
+    connect(&m_log, &www::RequestLog::lineAppended, this, [this] {
+        if (m_selectPending)
+            return;
+        m_selectPending = true;
+        QMetaObject::invokeMethod(this, [this] { selectNewestLine(); }, Qt::QueuedConnection);
     });
+    connect(&m_log, &QAbstractItemModel::modelReset, this, [this] { m_selectPending = false; });
     connect(&m_display, &www::DisplayState::statusTextChanged, this,
             [this](const QByteArray &text) { StatusPanel1->setText(www::fromCp1252(text)); });
     connect(&m_display, &www::DisplayState::beeped, this, [] { QApplication::beep(); });
     StatusPanel1->setText(www::fromCp1252(m_display.statusText()));
+}
+
+void TForm2::selectNewestLine()
+{
+    if (!m_selectPending)
+        return;
+    m_selectPending = false;
+    if (m_log.count() == 0)
+        return;
+    const QModelIndex index = m_log.index(int(m_log.count() - 1));
+    ListBox1->setCurrentIndex(index);
+    ListBox1->scrollTo(index);
 }
 
 void TForm2::setLargeDisplay(Twwwgross *display)

@@ -143,6 +143,7 @@ private:
     void connectCore();
     void onCommitDataRequest(QSessionManager &manager);
     void handle(const std::function<void()> &handler);
+    void selectNewestLine();
 
     Options m_options;
     www::ServerState m_state;
@@ -152,5 +153,6 @@ private:
     QPointer<Twwwgross> m_wwwgross;
     QPointer<QWidget> m_activeForm;   // our last active form, dialogs aside
     bool m_shown = false;
+    bool m_selectPending = false;
     bool m_destroyed = false;
 };

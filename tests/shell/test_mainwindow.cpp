@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 
 using www::Answer;
@@ -281,12 +282,39 @@ private Q_SLOTS:
         QVERIFY(client.waitForConnected(5000));
         client.write("no request");
         QTRY_COMPARE(w.requestLog().count(), 1);
-        QCOMPARE(w.ListBox1->currentIndex().row(), 0);
+        QTRY_COMPARE(w.ListBox1->currentIndex().row(), 0);
         client.write("REQUEST:nowhere");
         QTRY_COMPARE(w.requestLog().count(), 3);
         QCOMPARE(w.requestLog().line(2), QByteArrayLiteral("not found"));
-        QCOMPARE(w.ListBox1->currentIndex().row(), 2);
+        QTRY_COMPARE(w.ListBox1->currentIndex().row(), 2);
         QCOMPARE(w.panelText(1), QStringLiteral("Request from 127.0.0.1 for nowhere"));
+    }
+
+    // A million lines: a burst of appends costs one view layout, not one per line, and a
+    // request into the full log still shows its line at once. (QListView lays out all rows
+    // once per event-loop turn, so a single append into a million lines takes tens of
+    // milliseconds; the bound below catches the per-line relayout that made this minutes.)
+    void requestLog_aMillionLinesStayUsable()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 1'000'000; ++i)
+            w.requestLog().append("192.168.100.123  server17\\index.txt");
+        QCoreApplication::processEvents();
+        QVERIFY2(timer.elapsed() < 20'000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(w.ListBox1->currentIndex().row(), 999'999);
+        timer.restart();
+        for (int i = 0; i < 10; ++i) {
+            w.requestLog().append("not found");
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(timer.elapsed() < 10 * 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(w.ListBox1->currentIndex().row(), 1'000'009);
     }
 
     void beenden_closesAndDestroyClosesTheSocketQuietly()
