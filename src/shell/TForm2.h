@@ -6,6 +6,8 @@
 #include "request/RequestLog.h"
 #include "request/RequestService.h"
 #include "request/ServerState.h"
+#include "shell/CopyProgressDialog.h"
+#include "shell/PageFileDialog.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -19,7 +21,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListView;
+class RequestLogView;
 class QMenu;
 class QPlainTextEdit;
 class QSessionManager;
@@ -93,6 +95,14 @@ public:
     // The offer to take this machine's pages from the configuration directory, run once
     // at the first timer tick.
     void ImportPages();
+    // Copies WebRoot into this machine's folder of the configuration directory and clears
+    // PagesSaved. Callers test first that WebRoot exists.
+    void ExportPages();
+
+    // The page editor's file dialogs and the progress window of the page copies.
+    www::PageFileDialog &openDialog() { return OpenDialog1; }
+    www::PageFileDialog &saveDialog() { return SaveDialog1; }
+    www::CopyProgressDialog &copyProgress() { return m_copyProgress; }
 
     // www::RequestInputs
     QByteArray serverName() const override;
@@ -112,7 +122,7 @@ public:
     QLineEdit *edPlatz = nullptr;
     QFrame *Panel7 = nullptr;
     QLabel *Label6 = nullptr;
-    QListView *ListBox1 = nullptr;
+    RequestLogView *ListBox1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
     QCheckBox *cbGross = nullptr;
@@ -143,7 +153,6 @@ private:
     void connectCore();
     void onCommitDataRequest(QSessionManager &manager);
     void handle(const std::function<void()> &handler);
-    void selectNewestLine();
 
     Options m_options;
     www::ServerState m_state;
@@ -153,6 +162,14 @@ private:
     QPointer<Twwwgross> m_wwwgross;
     QPointer<QWidget> m_activeForm;   // our last active form, dialogs aside
     bool m_shown = false;
-    bool m_selectPending = false;
     bool m_destroyed = false;
+
+    // Page store (TForm2PageStore.cpp).
+    QByteArray editorBytes() const;
+    void writeEditorTo(const QByteArray &path);
+    void saveServerSettings();
+    void forceWebRoot();
+    www::PageFileDialog OpenDialog1{this, www::PageFileDialog::Kind::Open, QStringLiteral("OpenDialog1")};
+    www::PageFileDialog SaveDialog1{this, www::PageFileDialog::Kind::Save, QStringLiteral("SaveDialog1")};
+    www::CopyProgressDialog m_copyProgress{this};
 };

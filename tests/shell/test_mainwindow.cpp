@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include "shell/RequestLogView.h"
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,7 +17,6 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QElapsedTimer>
 #include <QTimer>
 
 using www::Answer;
@@ -36,7 +35,7 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-void rightClick(QListView *list)
+void rightClick(RequestLogView *list)
 {
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, 10));
 }
@@ -257,8 +256,8 @@ private Q_SLOTS:
                                  "Panel7", "Label6", "ListBox1", "Panel1", "Label1", "cbGross", "spDelay",
                                  "StatusBar1"})
             QVERIFY2(w.findChild<QWidget *>(QString::fromLatin1(name)), name);
-        QVERIFY(w.ListBox1->uniformItemSizes());
-        QCOMPARE(w.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(w.ListBox1->geometry(), QRect(24, 32, 233, 241));
+        QCOMPARE(w.ListBox1->currentRow(), -1);
 
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -282,18 +281,17 @@ private Q_SLOTS:
         QVERIFY(client.waitForConnected(5000));
         client.write("no request");
         QTRY_COMPARE(w.requestLog().count(), 1);
-        QTRY_COMPARE(w.ListBox1->currentIndex().row(), 0);
+        QTRY_COMPARE(w.ListBox1->currentRow(), 0);
         client.write("REQUEST:nowhere");
         QTRY_COMPARE(w.requestLog().count(), 3);
         QCOMPARE(w.requestLog().line(2), QByteArrayLiteral("not found"));
-        QTRY_COMPARE(w.ListBox1->currentIndex().row(), 2);
+        QTRY_COMPARE(w.ListBox1->currentRow(), 2);
         QCOMPARE(w.panelText(1), QStringLiteral("Request from 127.0.0.1 for nowhere"));
     }
 
-    // A million lines: a burst of appends costs one view layout, not one per line, and a
-    // request into the full log still shows its line at once. (QListView lays out all rows
-    // once per event-loop turn, so a single append into a million lines takes tens of
-    // milliseconds; the bound below catches the per-line relayout that made this minutes.)
+    // A million lines: each append selects the newest line and keeps it in view, and the
+    // log holds them in well under 100 bytes each. (How long an append takes is measured
+    // by the benchmark, not here.)
     void requestLog_aMillionLinesStayUsable()
     {
         ShellFixture f;
@@ -301,20 +299,21 @@ private Q_SLOTS:
         TForm2 &w = *f.form;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QElapsedTimer timer;
-        timer.start();
+        const QByteArray line = "192.168.100.123  server17\\index.txt";
         for (int i = 0; i < 1'000'000; ++i)
-            w.requestLog().append("192.168.100.123  server17\\index.txt");
+            w.requestLog().append(line);
         QCoreApplication::processEvents();
-        QVERIFY2(timer.elapsed() < 20'000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(w.ListBox1->currentIndex().row(), 999'999);
-        timer.restart();
-        for (int i = 0; i < 10; ++i) {
-            w.requestLog().append("not found");
-            QCoreApplication::processEvents();
-        }
-        QVERIFY2(timer.elapsed() < 10 * 1000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(w.ListBox1->currentIndex().row(), 1'000'009);
+        QCOMPARE(w.ListBox1->currentRow(), 999'999);
+        QCOMPARE(w.ListBox1->firstVisibleRow(), 1'000'000 - w.ListBox1->visibleRowCount());
+        QVERIFY(w.requestLog().memoryUsed() <= 1'000'000 * 100);
+        w.requestLog().append("not found");
+        QCOMPARE(w.ListBox1->currentRow(), 1'000'000);
+        QCOMPARE(w.ListBox1->firstVisibleRow(), 1'000'001 - w.ListBox1->visibleRowCount());
+        // Clicking a line selects it; the next request selects the newest again.
+        QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(w.ListBox1->currentRow(), w.ListBox1->firstVisibleRow());
+        w.requestLog().append("Error");
+        QCOMPARE(w.ListBox1->currentRow(), 1'000'001);
     }
 
     void beenden_closesAndDestroyClosesTheSocketQuietly()

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "shell/RequestLogView.h"
+
+#include "pages/Cp1252.h"
+#include "request/RequestLog.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+RequestLogView::RequestLogView(www::RequestLog *log, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_log(log)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setBackgroundRole(QPalette::Base);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+
+    connect(m_log, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
+        updateScrollRange();
+        // Repaint only when the new row can be seen; a full page below stays untouched.
+        if (first < firstVisibleRow() + visibleRowCount() + 1)
+            viewport()->update();
+    });
+    connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
+        m_current = -1;
+        updateScrollRange();
+        verticalScrollBar()->setValue(0);
+        viewport()->update();
+        Q_EMIT currentRowChanged(m_current);
+    });
+    updateScrollRange();
+}
+
+int RequestLogView::firstVisibleRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+int RequestLogView::visibleRowCount() const
+{
+    return qMax(1, viewport()->height() / kRowHeight);
+}
+
+void RequestLogView::updateScrollRange()
+{
+    const int rows = int(m_log->count());
+    const int page = visibleRowCount();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(page);
+    bar->setRange(0, qMax(0, rows - page));
+}
+
+void RequestLogView::ensureVisible(int row)
+{
+    if (row < 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    const int first = bar->value();
+    const int page = visibleRowCount();
+    if (row < first)
+        bar->setValue(row);
+    else if (row >= first + page)
+        bar->setValue(row - page + 1);
+}
+
+void RequestLogView::setCurrentRow(int row)
+{
+    const int rows = int(m_log->count());
+    if (rows == 0)
+        row = -1;
+    else
+        row = qBound(0, row, rows - 1);
+    if (row == m_current)
+        return;
+    const int old = m_current;
+    m_current = row;
+    ensureVisible(row);
+    const int first = firstVisibleRow();
+    for (int changed : {old, row}) {
+        if (changed >= first && changed <= first + visibleRowCount())
+            viewport()->update(0, (changed - first) * kRowHeight, viewport()->width(), kRowHeight);
+    }
+    Q_EMIT currentRowChanged(m_current);
+}
+
+void RequestLogView::selectLastRow()
+{
+    setCurrentRow(int(m_log->count()) - 1);
+}
+
+int RequestLogView::rowAt(int y) const
+{
+    const int row = firstVisibleRow() + y / kRowHeight;
+    return row < m_log->count() ? row : -1;
+}
+
+void RequestLogView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect dirty = event->rect();
+    const int first = firstVisibleRow();
+    const int from = first + qMax(0, dirty.top()) / kRowHeight;
+    const int to = qMin<qsizetype>(m_log->count() - 1, first + dirty.bottom() / kRowHeight);
+    const int width = viewport()->width();
+    const QPalette &pal = palette();
+    const bool focused = hasFocus();
+    for (int row = from; row <= to; ++row) {
+        const QRect rect(0, (row - first) * kRowHeight, width, kRowHeight);
+        if (row == m_current) {
+            painter.fillRect(rect, pal.brush(focused ? QPalette::Active : QPalette::Inactive,
+                                             QPalette::Highlight));
+            painter.setPen(pal.color(focused ? QPalette::Active : QPalette::Inactive,
+                                     QPalette::HighlightedText));
+        } else {
+            painter.setPen(pal.color(QPalette::Text));
+        }
+        painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         www::fromCp1252(m_log->line(row)));
+    }
+}
+
+void RequestLogView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void RequestLogView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void RequestLogView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const int row = rowAt(int(event->position().y()));
+        if (row >= 0)
+            setCurrentRow(row);
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void RequestLogView::keyPressEvent(QKeyEvent *event)
+{
+    const int page = visibleRowCount();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrentRow(m_current - 1);
+        break;
+    case Qt::Key_Down:
+        setCurrentRow(m_current + 1);
+        break;
+    case Qt::Key_PageUp:
+        setCurrentRow(m_current - page);
+        break;
+    case Qt::Key_PageDown:
+        setCurrentRow(m_current + page);
+        break;
+    case Qt::Key_Home:
+        setCurrentRow(0);
+        break;
+    case Qt::Key_End:
+        selectLastRow();
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}

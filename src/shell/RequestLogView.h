@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#pragma once
+
+#include <QAbstractScrollArea>
+
+namespace www {
+class RequestLog;
+}
+
+// The request log's list: one line per row, rows of a fixed height, one selected row.
+//
+// QListView lays out every row again whenever rows are inserted (its per-row position
+// table is rebuilt even with uniform item sizes), so with a long log each new line costs
+// more than the one before. This view only knows the row count and paints the rows that
+// are visible: appending costs the same with ten lines or a million.
+class RequestLogView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit RequestLogView(www::RequestLog *log, QWidget *parent = nullptr);
+
+    static constexpr int kRowHeight = 13;
+
+    // The selected row, -1 when none.
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    // Selects the newest line and scrolls it into view.
+    void selectLastRow();
+    int firstVisibleRow() const;
+    int visibleRowCount() const;
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void updateScrollRange();
+    void ensureVisible(int row);
+    int rowAt(int y) const;
+
+    www::RequestLog *m_log;
+    int m_current = -1;
+};
