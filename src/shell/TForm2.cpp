@@ -465,21 +465,9 @@ void TForm2::Timer1Timer()
     }
 }
 
-void TForm2::ImportPages()
-{
-    // The offer to take this machine's pages from the configuration directory comes with
-    // the page store.
-}
-
 void TForm2::Beenden1Click()
 {
     close();
-}
-
-void TForm2::FormCloseQuery(bool &CanClose)
-{
-    // The question whether to save settings and pages comes with the page store.
-    CanClose = true;
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
@@ -512,9 +500,12 @@ void TForm2::onCommitDataRequest(QSessionManager &manager)
         FormCloseQuery(canClose);
         completed = true;
     });
-    manager.release();
+    // cancel() before anything else: release() ends the interaction at once and tells the
+    // session manager that we do not object, and a later cancel() no longer reaches it.
     if (!completed || !canClose)
         manager.cancel();
+    else
+        manager.release();
 }
 
 void TForm2::FormDestroy()
@@ -583,13 +574,8 @@ void TForm2::cbGrossClick()
     }
 }
 
-// ---- Page editor and configuration (page store) ---------------------------------------
-
-void TForm2::Neu2Click() {}
-void TForm2::ffnen1Click() {}
-void TForm2::Speichern1Click() {}
-void TForm2::Speichernunter1Click() {}
-void TForm2::Konfigurationspeichern1Click() {}
+// The page editor, ImportPages, ExportPages, "&Konfiguration speichern" and FormCloseQuery
+// are in TForm2PageStore.cpp.
 
 // ---- What the request service reads and reports ---------------------------------------
 
