@@ -6,6 +6,7 @@
 #include "settings/LocalAddress.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
+#include "shell/RequestLogView.h"
 #include "shell/ShellError.h"
 #include "shell/TIPSelect.h"
 #include "shell/Twwwgross.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -30,9 +30,7 @@
 #include <QStatusBar>
 #include <QHash>
 #include <QPainter>
-#include <QStaticText>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <limits>
@@ -48,67 +46,6 @@ QFont formFont()
     font.setPixelSize(11);
     return font;
 }
-
-// Rows of the request log are 13 pixels high, whatever the font's own line height.
-//
-// Every request appends a row and lets the window paint, and a row insert repaints every
-// visible row. The style would lay each row's text out anew each time, which made the
-// log the most expensive part of answering a request; the lines repeat (the same clients
-// ask for the same pages), so their laid-out text is kept in a small cache.
-class FixedRowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 13);
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();  // the style draws background, selection and focus only
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        if (text.isEmpty())
-            return;
-
-        if (m_font != opt.font || m_cache.size() > 256) {
-            m_cache.clear();
-            m_font = opt.font;
-        }
-        auto it = m_cache.find(text);
-        if (it == m_cache.end()) {
-            QStaticText laidOut(text);
-            laidOut.setTextFormat(Qt::PlainText);
-            laidOut.prepare(QTransform(), opt.font);
-            it = m_cache.insert(text, laidOut);
-        }
-        opt.text = text;
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QFontMetrics metrics(opt.font);
-        painter->save();
-        painter->setClipRect(textRect);
-        painter->setFont(opt.font);
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                                  : QPalette::Inactive;
-        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawStaticText(textRect.left() + textMargin,
-                                textRect.top() + (textRect.height() - metrics.height()) / 2, *it);
-        painter->restore();
-    }
-
-private:
-    mutable QFont m_font;
-    mutable QHash<QString, QStaticText> m_cache;
-};
 
 QFrame *makePanel(QWidget *parent, const char *name, const QRect &geometry)
 {
@@ -250,17 +187,9 @@ void TForm2::buildControls()
 
     Panel7 = makePanel(client, "Panel7", QRect(335, 0, 282, 377));
     Label6 = makeLabel(Panel7, "Label6", {24, 16}, QStringLiteral("Client   Anfrage"));
-    ListBox1 = new QListView(Panel7);
+    ListBox1 = new RequestLogView(&m_log, Panel7);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(24, 32, 233, 241);
-    ListBox1->setModel(&m_log);
-    ListBox1->setItemDelegate(new FixedRowDelegate(ListBox1));
-    // With uniform sizes the view measures one row instead of a million.
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox1->setTextElideMode(Qt::ElideNone);
     ListBox1->viewport()->installEventFilter(this);
 
     Panel1 = makePanel(Panel7, "Panel1", QRect(24, 288, 233, 57));
@@ -314,34 +243,12 @@ void TForm2::buildControls()
 void TForm2::connectCore()
 {
     connect(&m_service, &www::RequestService::logLine, &m_log, &www::RequestLog::append);
-    // Selecting and showing a row makes QListView lay out its items, which costs time in
-    // proportion to the row count. Done at once for every line, a burst of requests into
-    // a long log would cost the square of its length; so the newest line is selected once
-    // per turn of the event loop (the request handler runs the loop before its delay, so
-    // the selection is on screen by then).
-    connect(&m_log, &www::RequestLog::lineAppended, this, [this] {
-        if (m_selectPending)
-            return;
-        m_selectPending = true;
-        QMetaObject::invokeMethod(this, [this] { selectNewestLine(); }, Qt::QueuedConnection);
-    });
-    connect(&m_log, &QAbstractItemModel::modelReset, this, [this] { m_selectPending = false; });
+    // The newest line is selected and brought into view after each append.
+    connect(&m_log, &www::RequestLog::lineAppended, ListBox1, &RequestLogView::selectLastRow);
     connect(&m_display, &www::DisplayState::statusTextChanged, this,
             [this](const QByteArray &text) { StatusPanel1->setText(www::fromCp1252(text)); });
     connect(&m_display, &www::DisplayState::beeped, this, [] { QApplication::beep(); });
     StatusPanel1->setText(www::fromCp1252(m_display.statusText()));
-}
-
-void TForm2::selectNewestLine()
-{
-    if (!m_selectPending)
-        return;
-    m_selectPending = false;
-    if (m_log.count() == 0)
-        return;
-    const QModelIndex index = m_log.index(int(m_log.count() - 1));
-    ListBox1->setCurrentIndex(index);
-    ListBox1->scrollTo(index);
 }
 
 void TForm2::setLargeDisplay(Twwwgross *display)
