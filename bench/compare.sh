@@ -287,6 +287,6 @@ if [[ -n $growth ]]; then
     echo
     awk -v b="$before" -v a="$after" -v n="$done_requests" -v ms="$elapsed" 'BEGIN {
         printf "Desktop program, %d logged requests (32 connections, %.1f s): RSS %d KiB -> %d KiB, growth %.1f bytes per request\n",
-            n, ms / 1000, b, a, n > 0 ? (a - b) * 1024 / n : 0
+            n, ms / 1000, b, a, (n > 0 ? (a - b) * 1024 / n : 0)
     }'
 fi
