@@ -26,7 +26,7 @@ CopyProgressDialog::CopyProgressDialog(QWidget *owner)
     , m_dialog(new QProgressDialog(owner))
 {
     m_dialog->setObjectName(QStringLiteral("CopyProgress"));
-    m_dialog->setWindowTitle(QGuiApplication::applicationDisplayName());
+    m_dialog->setWindowTitle(ApplicationTitle());
     m_dialog->setLabelText(QString());
     m_dialog->setCancelButtonText(QStringLiteral("Abbrechen"));
     m_dialog->setWindowModality(Qt::ApplicationModal);

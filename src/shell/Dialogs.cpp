@@ -54,12 +54,12 @@ protected:
     }
 };
 
-QString applicationTitle()
-{
-    return QGuiApplication::applicationDisplayName();
-}
-
 } // namespace
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("WWW-Server");
+}
 
 QString ShownLines(const QString &text)
 {
@@ -122,7 +122,7 @@ void ShowErrorReport(QWidget *parent, const QString &message)
     DialogSeam::s_reports.append(shown);
     if (DialogSeam::s_capture)
         return;
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, applicationTitle(), shown,
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, ApplicationTitle(), shown,
                                                 QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("ErrorReport"));
     box->setTextFormat(Qt::PlainText);
@@ -136,7 +136,7 @@ void ShowMessage(QWidget *parent, const QString &text)
     DialogSeam::s_messages.append(shown);
     if (DialogSeam::s_capture)
         return;
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, applicationTitle(), shown,
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, ApplicationTitle(), shown,
                                                 QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("Message"));
     box->setTextFormat(Qt::PlainText);

@@ -32,6 +32,10 @@ void ShowMessage(QWidget *parent, const QString &text);
 // The report's text for a message: "." appended when the last character sorts after '.'.
 QString ErrorReportText(const QString &message);
 
+// The program's title, on its message boxes and progress window. (Not set as Qt's
+// application display name: the window system would append that to every caption.)
+QString ApplicationTitle();
+
 // Texts of the core separate lines with CR LF or a lone CR; Qt's labels only break at LF.
 QString ShownLines(const QString &text);
 

@@ -22,11 +22,14 @@ RequestLogView::RequestLogView(www::RequestLog *log, QWidget *parent)
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
 
-    connect(m_log, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
+    connect(m_log, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         updateScrollRange();
-        // Repaint only when the new row can be seen; a full page below stays untouched.
-        if (first < firstVisibleRow() + visibleRowCount() + 1)
-            viewport()->update();
+        // Repaint only the new rows that can be seen.
+        const int top = firstVisibleRow();
+        const int bottom = top + visibleRowCount();
+        if (first <= bottom && last >= top)
+            viewport()->update(0, (qMax(first, top) - top) * kRowHeight, viewport()->width(),
+                               (qMin(last, bottom) - qMax(first, top) + 1) * kRowHeight);
     });
     connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
         m_current = -1;
@@ -132,9 +135,15 @@ void RequestLogView::resizeEvent(QResizeEvent *event)
     updateScrollRange();
 }
 
-void RequestLogView::scrollContentsBy(int, int)
+void RequestLogView::scrollContentsBy(int, int dy)
 {
-    viewport()->update();
+    // Moves the painted rows and repaints only those that come into view: with a request
+    // a line, the log scrolls by one row per request, and painting every visible row each
+    // time was most of what the window cost per request.
+    if (qAbs(dy) < visibleRowCount())
+        viewport()->scroll(0, dy * kRowHeight);
+    else
+        viewport()->update();
 }
 
 void RequestLogView::mousePressEvent(QMouseEvent *event)

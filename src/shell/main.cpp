@@ -42,7 +42,6 @@ int main(int argc, char *argv[])
 
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("www-server"));
-    QApplication::setApplicationDisplayName(QStringLiteral("WWW-Server"));
     // An allowed close of the main window ends the program, even while the large display
     // is still on screen; nothing else does.
     QApplication::setQuitOnLastWindowClosed(false);
