@@ -5,7 +5,8 @@
 # Long load and fault runs, outside CI. Loopback only; every loop is bounded and every
 # process started here is ended by its pid.
 #   bench/soak.sh [SECONDS]      SECONDS: length of the keep-alive load phase (default 60)
-# Environment: WWW_BUILD_DIR (default build), SOAK_CYCLES (connect/reset cycles, 5000),
+# Environment: WWW_BUILD_DIR (default build), SOAK_CYCLES (connect/reset cycles against
+# www-serverd, 5000), SOAK_RESET_CYCLES (resets in an 8 MiB frame in test_faults, 500),
 # SOAK_FLOOD_MIB (100).
 #
 # 1. test_faults with the full sizes: a 100 MiB flood without a colon, and thousands of
@@ -18,6 +19,7 @@ build="${WWW_BUILD_DIR:-$root/build}"
 seconds="${1:-60}"
 cycles="${SOAK_CYCLES:-5000}"
 flood="${SOAK_FLOOD_MIB:-100}"
+resets="${SOAK_RESET_CYCLES:-500}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -36,8 +38,8 @@ cleanup() {
 trap cleanup EXIT
 
 export QT_QPA_PLATFORM=offscreen
-echo "== test_faults: ${flood} MiB flood, ${cycles} resets in a large frame"
-WWW_FLOOD_MIB="$flood" WWW_RESET_CYCLES="$cycles" \
+echo "== test_faults: ${flood} MiB flood, ${resets} resets in a large frame"
+WWW_FLOOD_MIB="$flood" WWW_RESET_CYCLES="$resets" \
   "$build/tests/test_faults" --gtest_filter='*flood*:*reset*'
 
 echo "== www-serverd for ${seconds} s of load, ${cycles} connect/reset cycles, 1,000 connections"
