@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("written value does not read back", written);
     for (size_t s = 0; s < std::size(kSections); ++s) {
         for (size_t k = 0; k < std::size(kKeys); ++k) {
-            const bool same = kSections[s].toLower() == section.toLower()
-                              && kKeys[k].toLower() == key.toLower();
+            const bool same =
+                kSections[s].toLower() == section.toLower() && kKeys[k].toLower() == key.toLower();
             if (!same && after.readString(kSections[s], kKeys[k], kDefault) != old[s][k])
                 fail("another key changed", written);
         }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (joined != www::PageLinesWireText(bytes))
         std::abort();
     // Nothing before the first NUL is lost: every byte that is no line end reappears.
-    const QByteArray head = bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+    const QByteArray head =
+        bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
     QByteArray expected = head;
     expected.replace("\r", "").replace("\n", "");
     QByteArray got = joined;

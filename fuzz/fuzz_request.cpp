@@ -21,8 +21,8 @@
 
 namespace {
 
-QByteArray g_base;    // canonical temporary directory
-QByteArray g_root;    // g_base + "/files/www/"
+QByteArray g_base; // canonical temporary directory
+QByteArray g_root; // g_base + "/files/www/"
 
 void writeFile(const QByteArray &path, const char *text)
 {
@@ -53,8 +53,11 @@ void makeTree()
     writeFile(g_base + "/files/outside/index.txt", "SECRET");
     writeFile(g_root + "server1/index.txt", "page");
     writeFile(g_root + "server1/Docs/a.TXT", "page");
-    if (::symlink((g_base + "/files/outside").constData(), (g_root + "server1/out").constData()) != 0
-        || ::symlink((g_base + "/files/secret.txt").constData(), (g_root + "server1/s.txt").constData()) != 0
+    if (::symlink((g_base + "/files/outside").constData(), (g_root + "server1/out").constData())
+            != 0
+        || ::symlink((g_base + "/files/secret.txt").constData(),
+                     (g_root + "server1/s.txt").constData())
+               != 0
         || ::symlink("../../secret.txt", (g_root + "server1/rel.txt").constData()) != 0)
         std::abort();
 }
@@ -96,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::fprintf(stderr, "escaped the web root: %s\n", found.constData());
             std::abort();
         }
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(found.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             std::abort();
     }

@@ -15,8 +15,8 @@ class DisplayState : public QObject
     Q_OBJECT
 
 public:
-    static constexpr quint32 clLime = 0x00FF00;    // idle
-    static constexpr quint32 clYellow = 0xFFFF00;  // a client is connected
+    static constexpr quint32 clLime = 0x00FF00;   // idle
+    static constexpr quint32 clYellow = 0xFFFF00; // a client is connected
 
     explicit DisplayState(QObject *parent = nullptr);
 

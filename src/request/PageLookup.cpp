@@ -124,7 +124,7 @@ Beneath resolveBeneath(const QByteArray &webRoot, const QByteArray &relative, QB
     if (root < 0)
         return Beneath::Undecided;
     open_how how {};
-    how.flags = O_PATH | O_CLOEXEC;  // O_PATH: finds the file without opening it
+    how.flags = O_PATH | O_CLOEXEC; // O_PATH: finds the file without opening it
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
     const int fd = int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));

@@ -37,8 +37,8 @@ Q_SIGNALS:
     void lineAppended(int row);
 
 private:
-    QByteArray m_text;          // all lines back to back, no separators
-    QList<qsizetype> m_ends;    // end offset of each line in m_text
+    QByteArray m_text;       // all lines back to back, no separators
+    QList<qsizetype> m_ends; // end offset of each line in m_text
 };
 
 } // namespace www

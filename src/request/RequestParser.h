@@ -9,9 +9,9 @@ namespace www {
 // What a received text asks for. All texts are 8-bit bytes exactly as received.
 struct ParsedRequest
 {
-    bool isRequest = false;  // the text begins with "REQUEST" in any letter case
-    QByteArray target;       // cleaned request target, "/" stays "/"
-    QByteArray mappedPath;   // page path relative to the web root, '\' as separator
+    bool isRequest = false; // the text begins with "REQUEST" in any letter case
+    QByteArray target;      // cleaned request target, "/" stays "/"
+    QByteArray mappedPath;  // page path relative to the web root, '\' as separator
 };
 
 // Takes a received text apart. serverName replaces a target that equals localAddress.

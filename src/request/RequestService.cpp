@@ -23,7 +23,7 @@ namespace {
 // there is always something new, and the request must still be answered.
 constexpr int kMaxEventRounds = 16;
 
-template<typename Fn>
+template <typename Fn>
 void guarded(ErrorReporter &reporter, Fn &&fn)
 {
     // No exception may leave an event handler: it ends in the default error report.
@@ -112,7 +112,7 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
     guarded(m_reporter, [&] {
         const QByteArray received = Socket->ReceiveText();
         if (received.isEmpty())
-            return;  // a failed receive: nothing arrived, the error event tells the rest
+            return; // a failed receive: nothing arrived, the error event tells the rest
 
         const ParsedRequest request =
             ParseRequest(received, m_state.LocalAddress, m_inputs.serverName());

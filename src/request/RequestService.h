@@ -20,9 +20,9 @@ class RequestInputs
 {
 public:
     virtual ~RequestInputs() = default;
-    virtual QByteArray serverName() const = 0;   // text of the server name field
-    virtual bool largeDisplayOn() const = 0;     // the large display switch
-    virtual int displayDelayMs() const = 0;      // the delay field; not a number reads 0
+    virtual QByteArray serverName() const = 0; // text of the server name field
+    virtual bool largeDisplayOn() const = 0;   // the large display switch
+    virtual int displayDelayMs() const = 0;    // the delay field; not a number reads 0
 };
 
 // Fixed inputs, for the headless server and tests.

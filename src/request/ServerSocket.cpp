@@ -34,7 +34,11 @@ QString socketErrorText(int code, const char *call)
 class Hold
 {
 public:
-    explicit Hold(int &count) : m_count(count) { ++m_count; }
+    explicit Hold(int &count)
+        : m_count(count)
+    {
+        ++m_count;
+    }
     ~Hold() { --m_count; }
     Hold(const Hold &) = delete;
     Hold &operator=(const Hold &) = delete;
@@ -80,7 +84,7 @@ void ClientSocket::SendText(const QByteArray &text)
     if (m_state == State::Closed || text.isEmpty())
         return;
     if (m_outOffset == m_out.size()) {
-        m_out = text;  // shares the caller's bytes, no copy
+        m_out = text; // shares the caller's bytes, no copy
         m_outOffset = 0;
     } else {
         m_out.append(text);
@@ -108,8 +112,8 @@ void ClientSocket::updateNotifiers()
 {
     if (m_fd < 0)
         return;
-    const bool reading = m_state == State::Open && !m_readPaused
-                         && bytesToWrite() < ServerSocket::kOutputHighWater;
+    const bool reading =
+        m_state == State::Open && !m_readPaused && bytesToWrite() < ServerSocket::kOutputHighWater;
     m_readNotifier->setEnabled(reading);
     m_writeNotifier->setEnabled(bytesToWrite() > 0);
 }
@@ -336,7 +340,7 @@ void ServerSocket::onAcceptable()
             m_handlers->ServerSocket1Accept(this, socket);
         }
         if (m_listenFd < 0)
-            return;  // closed by the handler
+            return; // closed by the handler
         socket->flush();
     }
 }
@@ -353,10 +357,13 @@ void ServerSocket::deliverRead(ClientSocket *socket)
     // read event (the read notifier fires while the kernel has data; the buffer here
     // only holds bytes already taken out of the kernel).
     if (socket->m_state == ClientSocket::State::Open && !socket->m_in.isEmpty())
-        QMetaObject::invokeMethod(socket, [this, socket] {
-            if (socket->m_state == ClientSocket::State::Open && !socket->m_in.isEmpty())
-                deliverRead(socket);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            socket,
+            [this, socket] {
+                if (socket->m_state == ClientSocket::State::Open && !socket->m_in.isEmpty())
+                    deliverRead(socket);
+            },
+            Qt::QueuedConnection);
     if (socket->m_state == ClientSocket::State::Closed)
         release(socket);
     else if (socket->m_holds == 0 || socket->m_state == ClientSocket::State::Open)
@@ -392,7 +399,7 @@ void ServerSocket::deliverDisconnect(ClientSocket *socket)
         m_handlers->ServerSocket1ClientDisconnect(this, socket);
     }
     if (socket->m_holds == 0)
-        socket->flush();  // closes the socket once nothing is left to send
+        socket->flush(); // closes the socket once nothing is left to send
 }
 
 void ServerSocket::deliverError(ClientSocket *socket, ErrorEvent event, int code)
@@ -409,9 +416,10 @@ void ServerSocket::deliverError(ClientSocket *socket, ErrorEvent event, int code
         m_handlers->ServerSocket1ClientError(this, socket, event, errorCode);
     }
     if (errorCode != 0)
-        m_handlers->ServerSocketException(socketErrorText(errorCode, event == eeSend ? "send" : "recv"));
+        m_handlers->ServerSocketException(
+            socketErrorText(errorCode, event == eeSend ? "send" : "recv"));
     if (socket->m_state != ClientSocket::State::Open) {
-        release(socket);  // closed meanwhile, by the server or a nested event
+        release(socket); // closed meanwhile, by the server or a nested event
         return;
     }
     if (event == eeSend) {

@@ -42,7 +42,7 @@ private:
     ClientSocket(ServerSocket *server, int fd, const QByteArray &remoteAddress);
     void onReadable();
     void onWritable();
-    bool flush();           // false after a failed send (the error is pending)
+    bool flush(); // false after a failed send (the error is pending)
     void updateNotifiers();
     void closeFd();
 
@@ -50,10 +50,10 @@ private:
     int m_fd;
     QByteArray m_remoteAddress;
     State m_state = State::Open;
-    QByteArray m_in;        // read by the layer, not yet taken by ReceiveText
-    QByteArray m_out;       // queued, not yet sent
+    QByteArray m_in;  // read by the layer, not yet taken by ReceiveText
+    QByteArray m_out; // queued, not yet sent
     qsizetype m_outOffset = 0;
-    int m_holds = 0;        // handlers running with this connection
+    int m_holds = 0; // handlers running with this connection
     bool m_readPaused = false;
     bool m_disconnectHandled = false;
     QSocketNotifier *m_readNotifier = nullptr;

@@ -55,7 +55,11 @@ private:
 class CopyProgressScope
 {
 public:
-    explicit CopyProgressScope(CopyProgressDialog &progress) : m_progress(progress) { m_progress.begin(); }
+    explicit CopyProgressScope(CopyProgressDialog &progress)
+        : m_progress(progress)
+    {
+        m_progress.begin();
+    }
     ~CopyProgressScope();
     CopyProgressScope(const CopyProgressScope &) = delete;
     CopyProgressScope &operator=(const CopyProgressScope &) = delete;

@@ -20,11 +20,26 @@ QStringList DialogSeam::s_questions;
 QStringList DialogSeam::s_reports;
 QStringList DialogSeam::s_messages;
 
-void DialogSeam::setNextAnswer(Answer answer) { s_answers.append(answer); }
-void DialogSeam::setCaptureReports(bool capture) { s_capture = capture; }
-QStringList DialogSeam::questions() { return s_questions; }
-QStringList DialogSeam::reports() { return s_reports; }
-QStringList DialogSeam::messages() { return s_messages; }
+void DialogSeam::setNextAnswer(Answer answer)
+{
+    s_answers.append(answer);
+}
+void DialogSeam::setCaptureReports(bool capture)
+{
+    s_capture = capture;
+}
+QStringList DialogSeam::questions()
+{
+    return s_questions;
+}
+QStringList DialogSeam::reports()
+{
+    return s_reports;
+}
+QStringList DialogSeam::messages()
+{
+    return s_messages;
+}
 
 void DialogSeam::reset()
 {
@@ -122,8 +137,8 @@ void ShowErrorReport(QWidget *parent, const QString &message)
     DialogSeam::s_reports.append(shown);
     if (DialogSeam::s_capture)
         return;
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, ApplicationTitle(), shown,
-                                                QMessageBox::Ok, parent);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Critical, ApplicationTitle(), shown, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("ErrorReport"));
     box->setTextFormat(Qt::PlainText);
     box->exec();
@@ -136,8 +151,8 @@ void ShowMessage(QWidget *parent, const QString &text)
     DialogSeam::s_messages.append(shown);
     if (DialogSeam::s_capture)
         return;
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, ApplicationTitle(), shown,
-                                                QMessageBox::Ok, parent);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::NoIcon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("Message"));
     box->setTextFormat(Qt::PlainText);
     box->exec();

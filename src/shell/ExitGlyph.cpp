@@ -34,15 +34,15 @@ QPixmap DrawExitGlyph(bool enabled)
     // The figure, in mid-stride on the threshold, walking out to the left.
     p.setPen(figure);
     p.setBrush(figure);
-    p.drawRect(QRect(5, 1, 1, 1));              // head, 2 x 2
-    p.drawLine(5, 4, 7, 4);                      // shoulders
-    p.drawLine(6, 4, 6, 8);                      // body
-    p.drawLine(5, 4, 3, 7);                      // front arm swinging forward
-    p.drawLine(7, 5, 9, 7);                      // back arm behind
-    p.drawLine(6, 9, 4, 12);                     // front leg
-    p.drawLine(4, 12, 2, 13);                    // front foot
-    p.drawLine(6, 9, 9, 12);                     // back leg
-    p.drawLine(9, 12, 9, 14);                    // back foot still inside
+    p.drawRect(QRect(5, 1, 1, 1)); // head, 2 x 2
+    p.drawLine(5, 4, 7, 4);        // shoulders
+    p.drawLine(6, 4, 6, 8);        // body
+    p.drawLine(5, 4, 3, 7);        // front arm swinging forward
+    p.drawLine(7, 5, 9, 7);        // back arm behind
+    p.drawLine(6, 9, 4, 12);       // front leg
+    p.drawLine(4, 12, 2, 13);      // front foot
+    p.drawLine(6, 9, 9, 12);       // back leg
+    p.drawLine(9, 12, 9, 14);      // back foot still inside
     p.end();
     return pixmap;
 }

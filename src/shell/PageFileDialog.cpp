@@ -11,9 +11,18 @@ namespace www {
 QList<std::optional<QString>> FileDialogSeam::s_answers;
 QList<FileDialogSeam::Use> FileDialogSeam::s_uses;
 
-void FileDialogSeam::setNextFile(const QString &path) { s_answers.append(path); }
-void FileDialogSeam::setNextCancel() { s_answers.append(std::nullopt); }
-QList<FileDialogSeam::Use> FileDialogSeam::uses() { return s_uses; }
+void FileDialogSeam::setNextFile(const QString &path)
+{
+    s_answers.append(path);
+}
+void FileDialogSeam::setNextCancel()
+{
+    s_answers.append(std::nullopt);
+}
+QList<FileDialogSeam::Use> FileDialogSeam::uses()
+{
+    return s_uses;
+}
 
 void FileDialogSeam::reset()
 {

@@ -24,8 +24,10 @@ class PageFileDialog
 {
 public:
     enum class Kind {
-        Open, // "Textdatei (.txt)" and "alle Dateien (*.*)"; a typed name of a missing file is accepted
-        Save, // "Textdatei (.txt)" only; ".txt" added to a name without suffix; no overwrite question
+        Open, // "Textdatei (.txt)" and "alle Dateien (*.*)"; a typed name of a missing file is
+              // accepted
+        Save, // "Textdatei (.txt)" only; ".txt" added to a name without suffix; no overwrite
+              // question
     };
 
     PageFileDialog(QWidget *owner, Kind kind, const QString &objectName);

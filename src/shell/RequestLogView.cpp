@@ -22,15 +22,17 @@ RequestLogView::RequestLogView(www::RequestLog *log, QWidget *parent)
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
 
-    connect(m_log, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        updateScrollRange();
-        // Repaint only the new rows that can be seen.
-        const int top = firstVisibleRow();
-        const int bottom = top + visibleRowCount();
-        if (first <= bottom && last >= top)
-            viewport()->update(0, (qMax(first, top) - top) * kRowHeight, viewport()->width(),
-                               (qMin(last, bottom) - qMax(first, top) + 1) * kRowHeight);
-    });
+    connect(m_log, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                updateScrollRange();
+                // Repaint only the new rows that can be seen.
+                const int top = firstVisibleRow();
+                const int bottom = top + visibleRowCount();
+                if (first <= bottom && last >= top)
+                    viewport()->update(0, (qMax(first, top) - top) * kRowHeight,
+                                       viewport()->width(),
+                                       (qMin(last, bottom) - qMax(first, top) + 1) * kRowHeight);
+            });
     connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
         m_current = -1;
         updateScrollRange();
@@ -124,7 +126,8 @@ void RequestLogView::paintEvent(QPaintEvent *event)
         } else {
             painter.setPen(pal.color(QPalette::Text));
         }
-        painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.drawText(rect.adjusted(2, 0, 0, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          www::fromCp1252(m_log->line(row)));
     }
 }

@@ -13,7 +13,10 @@ namespace www {
 class ShellError : public std::exception
 {
 public:
-    explicit ShellError(QString text) : m_text(std::move(text)) {}
+    explicit ShellError(QString text)
+        : m_text(std::move(text))
+    {
+    }
     const QString &text() const { return m_text; }
     const char *what() const noexcept override { return "www::ShellError"; }
 

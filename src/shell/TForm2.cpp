@@ -17,19 +17,19 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QHash>
-#include <QPainter>
 #include <QStyle>
 #include <QTimer>
 
@@ -127,9 +127,8 @@ void TForm2::buildMenu()
     auto item = [this](const char *name, const QString &caption, void (TForm2::*handler)()) {
         QAction *action = Datei->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, handler] {
-            handle([this, handler] { (this->*handler)(); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { handle([this, handler] { (this->*handler)(); }); });
         return action;
     };
     auto separator = [this](const char *name) {
@@ -143,9 +142,9 @@ void TForm2::buildMenu()
     Speichernunter1 = item("Speichernunter1", QStringLiteral("Speichern &unter ..."),
                            &TForm2::Speichernunter1Click);
     N2 = separator("N2");
-    Konfigurationspeichern1 = item("Konfigurationspeichern1",
-                                   QStringLiteral("&Konfiguration speichern"),
-                                   &TForm2::Konfigurationspeichern1Click);
+    Konfigurationspeichern1 =
+        item("Konfigurationspeichern1", QStringLiteral("&Konfiguration speichern"),
+             &TForm2::Konfigurationspeichern1Click);
     N1 = separator("N1");
     Beenden1 = item("Beenden1", QStringLiteral("&Beenden"), &TForm2::Beenden1Click);
 }
@@ -233,8 +232,10 @@ void TForm2::buildControls()
     QWidget::setTabOrder(cbGross, spDelay);
     MeWWW->setFocus();
 
-    connect(EdServer, &QLineEdit::textChanged, this, [this] { handle([this] { EdServerChange(); }); });
-    connect(edPlatz, &QLineEdit::textChanged, this, [this] { handle([this] { edPlatzChange(); }); });
+    connect(EdServer, &QLineEdit::textChanged, this,
+            [this] { handle([this] { EdServerChange(); }); });
+    connect(edPlatz, &QLineEdit::textChanged, this,
+            [this] { handle([this] { edPlatzChange(); }); });
     // toggled, not clicked: a change of the checked state made by the program runs the
     // handler too, and setting the state it already has runs nothing.
     connect(cbGross, &QCheckBox::toggled, this, [this] { handle([this] { cbGrossClick(); }); });
@@ -282,10 +283,11 @@ void TForm2::focusPassedFromLargeDisplay()
 void TForm2::FormCreate()
 {
     // 1. The machine's address: the first argument, or discovery with a choice.
-    m_state.LocalAddress = www::DetermineLocalAddress(m_options.args, [this](const QByteArray &list) {
-        return m_options.selectAddress ? m_options.selectAddress(this, list)
-                                       : SelectLocalAddress(this, list);
-    });
+    m_state.LocalAddress =
+        www::DetermineLocalAddress(m_options.args, [this](const QByteArray &list) {
+            return m_options.selectAddress ? m_options.selectAddress(this, list)
+                                           : SelectLocalAddress(this, list);
+        });
     // 2., 3. The configuration directory and the server settings file in it.
     m_state.ConfigDir = www::FindConfigDir(m_options.programDir);
     m_state.IniPath = m_state.ConfigDir + "www.ini";
@@ -300,7 +302,8 @@ void TForm2::FormCreate()
     edPlatz->setText(www::fromCp1252(settings.platz));
     spDelay->setValue(settings.delay);
     // 5.
-    StatusPanel0->setText(www::fromCp1252(m_state.LocalAddress + ':' + QByteArray::number(m_state.Port)));
+    StatusPanel0->setText(
+        www::fromCp1252(m_state.LocalAddress + ':' + QByteArray::number(m_state.Port)));
     // 6., 7. Listen; a port in use ends the sequence here.
     m_service.socket().setPort(m_state.Port);
     QString error;
@@ -365,7 +368,7 @@ void TForm2::Timer1Timer()
         {
             www::ServerState &state;
             ~ClearPending() { state.StartPending = false; }
-        } clearPending{m_state};
+        } clearPending {m_state};
         ImportPages();
         if (cbGross->isChecked() && m_wwwgross)
             m_wwwgross->showInFront();

@@ -160,7 +160,7 @@ private:
     www::RequestLog m_log;
     www::RequestService m_service;
     QPointer<Twwwgross> m_wwwgross;
-    QPointer<QWidget> m_activeForm;   // our last active form, dialogs aside
+    QPointer<QWidget> m_activeForm; // our last active form, dialogs aside
     bool m_shown = false;
     bool m_destroyed = false;
 
@@ -169,7 +169,9 @@ private:
     void writeEditorTo(const QByteArray &path);
     void saveServerSettings();
     void forceWebRoot();
-    www::PageFileDialog OpenDialog1{this, www::PageFileDialog::Kind::Open, QStringLiteral("OpenDialog1")};
-    www::PageFileDialog SaveDialog1{this, www::PageFileDialog::Kind::Save, QStringLiteral("SaveDialog1")};
-    www::CopyProgressDialog m_copyProgress{this};
+    www::PageFileDialog OpenDialog1 {this, www::PageFileDialog::Kind::Open,
+                                     QStringLiteral("OpenDialog1")};
+    www::PageFileDialog SaveDialog1 {this, www::PageFileDialog::Kind::Save,
+                                     QStringLiteral("SaveDialog1")};
+    www::CopyProgressDialog m_copyProgress {this};
 };

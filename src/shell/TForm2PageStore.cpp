@@ -117,8 +117,9 @@ void TForm2::Speichern1Click()
 void TForm2::saveServerSettings()
 {
     QString error;
-    if (!www::SaveServerSettings(m_state.IniPath, m_state.LocalAddress, www::toCp1252(EdServer->text()),
-                                 www::toCp1252(edPlatz->text()), &error)) {
+    if (!www::SaveServerSettings(m_state.IniPath, m_state.LocalAddress,
+                                 www::toCp1252(EdServer->text()), www::toCp1252(edPlatz->text()),
+                                 &error)) {
         throw www::ShellError(error);
     }
     m_state.SettingsChanged = false;
@@ -128,8 +129,8 @@ void TForm2::ImportPages()
 {
     www::Answer answer = www::Answer::No;
     if (www::ShouldOfferImport(m_state)) {
-        answer = www::ConfirmQuestion(this, www::fromCp1252(www::ImportQuestion(m_state.LocalAddress)),
-                                      false);
+        answer = www::ConfirmQuestion(
+            this, www::fromCp1252(www::ImportQuestion(m_state.LocalAddress)), false);
     }
     if (answer != www::Answer::Yes)
         return;
@@ -138,8 +139,8 @@ void TForm2::ImportPages()
     www::CopyProgressScope progress(m_copyProgress);
     QString error;
     // Events waiting now (a request, a repaint) run once, before the copy starts.
-    if (!www::ImportSharedPages(m_state, &m_copyProgress, [] { QCoreApplication::processEvents(); },
-                                &error)) {
+    if (!www::ImportSharedPages(
+            m_state, &m_copyProgress, [] { QCoreApplication::processEvents(); }, &error)) {
         throw www::ShellError(error);
     }
 }

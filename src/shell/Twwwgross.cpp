@@ -49,8 +49,8 @@ QFrame *makePanel(QWidget *parent, const char *name, const QRect &geometry, cons
     return panel;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, QPoint pos, const QString &text, const QFont &font,
-                  const QColor &colour)
+QLabel *makeLabel(QWidget *parent, const char *name, QPoint pos, const QString &text,
+                  const QFont &font, const QColor &colour)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -105,9 +105,8 @@ Twwwgross::Twwwgross(TForm2 *form2, www::DisplayState &display, QWidget *parent)
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setToolTip(QStringLiteral("Grossanzeige schließen"));
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
-        www::RunHandler(this, [this] { SpeedButton1Click(); });
-    });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { www::RunHandler(this, [this] { SpeedButton1Click(); }); });
 
     // Start from what the core shows now, then follow it.
     setLabelText(laClient, display.clientLabel());
@@ -131,8 +130,14 @@ void Twwwgross::setLabelText(QLabel *label, const QByteArray &text)
     label->adjustSize();
 }
 
-void Twwwgross::setAddressText(const QByteArray &text) { setLabelText(laIP, text); }
-void Twwwgross::setDomainText(const QByteArray &text) { setLabelText(laDomain, text); }
+void Twwwgross::setAddressText(const QByteArray &text)
+{
+    setLabelText(laIP, text);
+}
+void Twwwgross::setDomainText(const QByteArray &text)
+{
+    setLabelText(laDomain, text);
+}
 
 void Twwwgross::setPanelColour(quint32 rgb)
 {

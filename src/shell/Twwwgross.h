@@ -27,8 +27,8 @@ class Twwwgross : public QWidget
 public:
     Twwwgross(TForm2 *form2, www::DisplayState &display, QWidget *parent = nullptr);
 
-    void setAddressText(const QByteArray &text);   // laIP
-    void setDomainText(const QByteArray &text);    // laDomain
+    void setAddressText(const QByteArray &text); // laIP
+    void setDomainText(const QByteArray &text);  // laDomain
     // Shows the window and brings it to the front, centred on the desktop the first time.
     void showInFront();
 

@@ -47,7 +47,8 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     TForm2::Options options;
-    options.programDir = QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()) + '/';
+    options.programDir =
+        QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()) + '/';
     options.args = args;
 
     {

@@ -79,9 +79,14 @@ TEST(EscapeCorpus, noTargetDeliversAByteFromOutsideTheWebRoot)
     ASSERT_TRUE(wwwtest::writeFile(b + QStringLiteral("/outside/secret.txt"), kSecret));
     ASSERT_TRUE(wwwtest::writeFile(b + QStringLiteral("/files/www/index.txt"), "Wurzel"));
     ASSERT_TRUE(wwwtest::writeFile(b + QStringLiteral("/files/www/server1/index.txt"), "drinnen"));
-    ASSERT_TRUE(wwwtest::writeFile(b + QStringLiteral("/files/www/server1/sub/index.txt"), "unten"));
+    ASSERT_TRUE(
+        wwwtest::writeFile(b + QStringLiteral("/files/www/server1/sub/index.txt"), "unten"));
     const QString www = b + QStringLiteral("/files/www/");
-    struct { const char *link; QString to; } links[] = {
+    struct
+    {
+        const char *link;
+        QString to;
+    } links[] = {
         {"server1/out", b + QStringLiteral("/outside")},
         {"server1/s.txt", b + QStringLiteral("/files/secret.txt")},
         {"server1/rel.txt", QStringLiteral("../../secret.txt")},
@@ -132,7 +137,8 @@ TEST(EscapeCorpus, noTargetDeliversAByteFromOutsideTheWebRoot)
         ASSERT_TRUE(waitFor([&] {
             frame.append(client.readAll());
             return frame.endsWith("\r\n<end>");
-        })) << "no frame for " << target.toPercentEncoding().toStdString();
+        })) << "no frame for "
+            << target.toPercentEncoding().toStdString();
         EXPECT_TRUE(frame.startsWith(kHeader));
         EXPECT_FALSE(frame.contains(kSecret)) << target.toPercentEncoding().toStdString();
         EXPECT_FALSE(frame.contains("root:x:0:0")) << target.toPercentEncoding().toStdString();

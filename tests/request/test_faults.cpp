@@ -83,7 +83,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        if (m_fd >= 0
+            && ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
             && errno != EINPROGRESS) {
             ::close(m_fd);
             m_fd = -1;
@@ -100,16 +101,19 @@ public:
     bool sendAll(const QByteArray &bytes, int timeoutMs = 20000)
     {
         qsizetype done = 0;
-        return waitFor([&] {
-            while (done < bytes.size()) {
-                const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                         MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (n <= 0)
-                    return false;
-                done += n;
-            }
-            return true;
-        }, timeoutMs);
+        return waitFor(
+            [&] {
+                while (done < bytes.size()) {
+                    const ssize_t n =
+                        ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done),
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n <= 0)
+                        return false;
+                    done += n;
+                }
+                return true;
+            },
+            timeoutMs);
     }
 
     // Takes what has arrived; false once the connection has ended.
@@ -243,9 +247,10 @@ TEST_F(FaultTest, thousandSimultaneousConnections_eachAnswered)
     const rlim_t needed = 2 * kClients + 200;
     if (limit.rlim_cur < needed) {
         rlimit raised = limit;
-        raised.rlim_cur = std::min<rlim_t>(std::max<rlim_t>(needed, limit.rlim_cur), limit.rlim_max);
+        raised.rlim_cur =
+            std::min<rlim_t>(std::max<rlim_t>(needed, limit.rlim_cur), limit.rlim_max);
         if (raised.rlim_cur < needed && limit.rlim_max != RLIM_INFINITY)
-            raised.rlim_max = raised.rlim_cur = needed;  // works as root only
+            raised.rlim_max = raised.rlim_cur = needed; // works as root only
         if (::setrlimit(RLIMIT_NOFILE, &raised) != 0 || raised.rlim_cur < needed)
             GTEST_SKIP() << "cannot raise the open-file limit to " << needed << " (hard limit "
                          << limit.rlim_max << ")";
@@ -262,14 +267,16 @@ TEST_F(FaultTest, thousandSimultaneousConnections_eachAnswered)
     for (auto &client : clients)
         ASSERT_TRUE(client->sendAll("REQUEST:a"));
     int answered = 0;
-    waitFor([&] {
-        answered = 0;
-        for (auto &client : clients) {
-            client->pump();
-            answered += client->hasFrame() ? 1 : 0;
-        }
-        return answered == kClients;
-    }, 60000);
+    waitFor(
+        [&] {
+            answered = 0;
+            for (auto &client : clients) {
+                client->pump();
+                answered += client->hasFrame() ? 1 : 0;
+            }
+            return answered == kClients;
+        },
+        60000);
     EXPECT_EQ(answered, kClients);
     for (auto &client : clients)
         EXPECT_EQ(client->received, kHeader + "A\r\n" + kEnd);
@@ -288,7 +295,10 @@ TEST_F(FaultTest, resetInTheMiddleOfALargeFrame_othersServedAndNothingHeld)
         auto client = connectClient();
         ASSERT_TRUE(client->sendAll("REQUEST:big"));
         // Take a part of the frame, so the reset comes while the rest is still queued.
-        ASSERT_TRUE(waitFor([&] { client->pump(); return client->received.size() > 1000; }));
+        ASSERT_TRUE(waitFor([&] {
+            client->pump();
+            return client->received.size() > 1000;
+        }));
         ASSERT_FALSE(client->hasFrame());
         EXPECT_GT(server().unsentBytes(), 0);
         client->reset();
@@ -382,7 +392,7 @@ TEST_F(FaultTest, floodWithoutColon_oneLinePerReadWhileOthersAreServed)
     QObject::connect(m_service.get(), &RequestService::logLine, [&](const QByteArray &line) {
         if (line.startsWith("127.0.0.1  x")) {
             ++floodLines;
-            logged += line.size() - 11 - 10;  // minus the address and "\index.txt"
+            logged += line.size() - 11 - 10; // minus the address and "\index.txt"
         }
     });
 
@@ -393,8 +403,9 @@ TEST_F(FaultTest, floodWithoutColon_oneLinePerReadWhileOthersAreServed)
     std::thread sender([&] {
         const QByteArray chunk(256 * 1024, 'x');
         while (sent < total && !stop) {
-            const ssize_t n = ::send(fd, chunk.constData(), size_t(std::min<qint64>(chunk.size(), total - sent)),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n =
+                ::send(fd, chunk.constData(), size_t(std::min<qint64>(chunk.size(), total - sent)),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0)
                 sent += n;
             else if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -435,12 +446,15 @@ TEST_F(FaultTest, webRootThatVanishesAndReturns)
 
     const QString files = m_dir.path() + QStringLiteral("/files");
     ASSERT_TRUE(QDir(files).removeRecursively());
-    EXPECT_EQ(ask(*client, "REQUEST:a"), kHeader + "<a\\index.txt not found on this server>\r\n" + kEnd);
-    EXPECT_EQ(ask(*client, "REQUEST:/"), kHeader + "<\\index.txt not found on this server>\r\n" + kEnd);
+    EXPECT_EQ(ask(*client, "REQUEST:a"),
+              kHeader + "<a\\index.txt not found on this server>\r\n" + kEnd);
+    EXPECT_EQ(ask(*client, "REQUEST:/"),
+              kHeader + "<\\index.txt not found on this server>\r\n" + kEnd);
 
     // A file where the web root directory was.
     ASSERT_TRUE(wwwtest::writeFile(files + QStringLiteral("/www"), "kein Verzeichnis"));
-    EXPECT_EQ(ask(*client, "REQUEST:a"), kHeader + "<a\\index.txt not found on this server>\r\n" + kEnd);
+    EXPECT_EQ(ask(*client, "REQUEST:a"),
+              kHeader + "<a\\index.txt not found on this server>\r\n" + kEnd);
     ASSERT_TRUE(QFile::remove(files + QStringLiteral("/www")));
 
     page(QStringLiteral("a/index.txt"), "wieder da");
@@ -457,13 +471,14 @@ TEST_F(FaultTest, pageThatBecomesUnreadable_noFrameAndOthersServed)
     page(QStringLiteral("b/index.txt"), "B");
     auto client = connectClient();
     ASSERT_EQ(ask(*client, "REQUEST:b"), kHeader + "B\r\n" + kEnd);
-    ASSERT_TRUE(QFile::setPermissions(m_root + QStringLiteral("b/index.txt"), QFileDevice::WriteOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(m_root + QStringLiteral("b/index.txt"), QFileDevice::WriteOwner));
     client->received.clear();
     ASSERT_TRUE(client->sendAll("REQUEST:b"));
     ASSERT_TRUE(waitFor([&] { return !m_reporter.errors.isEmpty(); }));
     EXPECT_TRUE(m_reporter.errors.first().startsWith(QStringLiteral("Datei ")))
         << m_reporter.errors.first().toStdString();
-    EXPECT_EQ(m_display.responseLabel(), "fertig");  // kept from the answer before
+    EXPECT_EQ(m_display.responseLabel(), "fertig"); // kept from the answer before
     EXPECT_EQ(ask(*client, "REQUEST:a"), kHeader + "A\r\n" + kEnd);
     client.reset();
     expectDrained();

@@ -23,9 +23,9 @@
 #include <atomic>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <sys/socket.h>
 
 using namespace www;
 using wwwtest::waitFor;
@@ -140,7 +140,7 @@ struct FrameCase
 {
     const char *name;
     QByteArray received;
-    QByteArray expectedFrame;  // header left out
+    QByteArray expectedFrame;   // header left out
     QByteArrayList expectedLog; // after the "127.0.0.1  <path>" line
     QByteArray response;
     QByteArray request;
@@ -160,40 +160,98 @@ TEST_F(RequestServiceTest, framesLogAndLabels_byteForByte)
     ASSERT_TRUE(wwwtest::writeFile(m_dir.path() + QStringLiteral("/files/secret.txt"), "geheim"));
 
     const std::vector<FrameCase> cases = {
-        {"page with CR LF", "REQUEST:server1", "Hallo\r\nWelt\r\n\r\n<end>", {}, "fertig", "server1"},
-        {"own address means server name", "REQUEST:10.0.0.7", "Hallo\r\nWelt\r\n\r\n<end>", {},
-         "fertig", "server1"},
-        {"http prefix and case", "request:HTTP://SERVER1/", "Hallo\r\nWelt\r\n\r\n<end>", {},
-         "fertig", "SERVER1/"},
-        {"lone LF lines", "REQUEST:server1/lf.txt", "a\r\nb\r\n\r\nc\r\n\r\n<end>", {}, "fertig",
+        {"page with CR LF",
+         "REQUEST:server1",
+         "Hallo\r\nWelt\r\n\r\n<end>",
+         {},
+         "fertig",
+         "server1"},
+        {"own address means server name",
+         "REQUEST:10.0.0.7",
+         "Hallo\r\nWelt\r\n\r\n<end>",
+         {},
+         "fertig",
+         "server1"},
+        {"http prefix and case",
+         "request:HTTP://SERVER1/",
+         "Hallo\r\nWelt\r\n\r\n<end>",
+         {},
+         "fertig",
+         "SERVER1/"},
+        {"lone LF lines",
+         "REQUEST:server1/lf.txt",
+         "a\r\nb\r\n\r\nc\r\n\r\n<end>",
+         {},
+         "fertig",
          "server1/lf.txt"},
-        {"lone CR lines", "REQUEST:server1/cr.txt", "a\r\nb\r\n\r\n<end>", {}, "fertig",
+        {"lone CR lines",
+         "REQUEST:server1/cr.txt",
+         "a\r\nb\r\n\r\n<end>",
+         {},
+         "fertig",
          "server1/cr.txt"},
         {"empty page", "REQUEST:server1/empty.txt", "\r\n<end>", {}, "fertig", "server1/empty.txt"},
-        {"NUL ends the page", "REQUEST:server1/nul.txt", "vor\r\n\r\n<end>", {}, "fertig",
+        {"NUL ends the page",
+         "REQUEST:server1/nul.txt",
+         "vor\r\n\r\n<end>",
+         {},
+         "fertig",
          "server1/nul.txt"},
-        {"end line not escaped", "REQUEST:server1/end.txt", "<end>\r\nmehr\r\n\r\n<end>", {},
-         "fertig", "server1/end.txt"},
-        {"8-bit bytes unchanged", "REQUEST:server1/umlaut.txt", "Gr\xFC\xDF\x65\r\n\r\n<end>", {},
-         "fertig", "server1/umlaut.txt"},
-        {"missing page", "REQUEST:server2/a.txt", "<server2\\a.txt not found on this server>\r\n\r\n<end>",
-         {"not found"}, "not found", "server2/a.txt"},
-        {"directory without index", "REQUEST:nodir",
-         "<nodir\\index.txt not found on this server>\r\n\r\n<end>", {"not found"}, "not found",
+        {"end line not escaped",
+         "REQUEST:server1/end.txt",
+         "<end>\r\nmehr\r\n\r\n<end>",
+         {},
+         "fertig",
+         "server1/end.txt"},
+        {"8-bit bytes unchanged",
+         "REQUEST:server1/umlaut.txt",
+         "Gr\xFC\xDF\x65\r\n\r\n<end>",
+         {},
+         "fertig",
+         "server1/umlaut.txt"},
+        {"missing page",
+         "REQUEST:server2/a.txt",
+         "<server2\\a.txt not found on this server>\r\n\r\n<end>",
+         {"not found"},
+         "not found",
+         "server2/a.txt"},
+        {"directory without index",
+         "REQUEST:nodir",
+         "<nodir\\index.txt not found on this server>\r\n\r\n<end>",
+         {"not found"},
+         "not found",
          "nodir"},
-        {"page name that is a directory", "REQUEST:server1/dir.txt",
-         "<server1\\dir.txt not found on this server>\r\n\r\n<end>", {"not found"}, "not found",
+        {"page name that is a directory",
+         "REQUEST:server1/dir.txt",
+         "<server1\\dir.txt not found on this server>\r\n\r\n<end>",
+         {"not found"},
+         "not found",
          "server1/dir.txt"},
-        {"parent directory escape", "REQUEST:../secret.txt",
-         "<..\\secret.txt not found on this server>\r\n\r\n<end>", {"not found"}, "not found",
+        {"parent directory escape",
+         "REQUEST:../secret.txt",
+         "<..\\secret.txt not found on this server>\r\n\r\n<end>",
+         {"not found"},
+         "not found",
          "../secret.txt"},
-        {"backslash escape", "REQUEST:server1\\..\\..\\secret.txt",
-         "<server1\\..\\..\\secret.txt not found on this server>\r\n\r\n<end>", {"not found"},
-         "not found", "server1\\..\\..\\secret.txt"},
+        {"backslash escape",
+         "REQUEST:server1\\..\\..\\secret.txt",
+         "<server1\\..\\..\\secret.txt not found on this server>\r\n\r\n<end>",
+         {"not found"},
+         "not found",
+         "server1\\..\\..\\secret.txt"},
         {"empty target", "REQUEST:", "Fehler in Anfrage\r\n\r\n\r\n<end>", {"Error"}, "fertig", ""},
-        {"blank target", "REQUEST:   ", "Fehler in Anfrage\r\n\r\n\r\n<end>", {"Error"}, "fertig", ""},
-        {"root", "REQUEST:/", "<\\index.txt not found on this server>\r\n\r\n<end>", {"not found"},
-         "not found", "/"},
+        {"blank target",
+         "REQUEST:   ",
+         "Fehler in Anfrage\r\n\r\n\r\n<end>",
+         {"Error"},
+         "fertig",
+         ""},
+        {"root",
+         "REQUEST:/",
+         "<\\index.txt not found on this server>\r\n\r\n<end>",
+         {"not found"},
+         "not found",
+         "/"},
     };
 
     auto client = connectClient();
@@ -424,8 +482,16 @@ TEST_F(RequestServiceTest, delayOnlyWithLargeDisplay_negativeIsZero)
     QList<int> slept;
     m_service->setSleep([&](int ms) { slept << ms; });
     auto client = connectClient();
-    struct { bool on; int delay; QList<int> expected; } cases[] = {
-        {false, 500, {}}, {true, 0, {}}, {true, -5, {}}, {true, 40, {40}},
+    struct
+    {
+        bool on;
+        int delay;
+        QList<int> expected;
+    } cases[] = {
+        {false, 500, {}},
+        {true, 0, {}},
+        {true, -5, {}},
+        {true, 40, {40}},
     };
     for (const auto &c : cases) {
         slept.clear();
@@ -451,10 +517,12 @@ TEST_F(RequestServiceTest, largePageAndSlowReader_arriveWhole)
     // Read nothing for a while, so that the server has to keep the rest for later.
     ASSERT_TRUE(waitFor([&] { return m_service->socket().unsentBytes() > 0; }));
     QByteArray data;
-    ASSERT_TRUE(waitFor([&] {
-        data.append(client->read(16 * 1024));
-        return data.endsWith("\r\n<end>");
-    }, 60000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            data.append(client->read(16 * 1024));
+            return data.endsWith("\r\n<end>");
+        },
+        60000));
     EXPECT_EQ(data.size(), kHeader.size() + body.size() + 7);
     EXPECT_TRUE(data == kHeader + body + "\r\n<end>");
     EXPECT_EQ(m_service->socket().unsentBytes(), 0);
@@ -475,15 +543,18 @@ TEST_F(RequestServiceTest, floodWithoutColon_isLoggedPerReadAndOthersServed)
     qsizetype logged = 0;
     for (const QByteArray &line : std::as_const(m_log)) {
         if (line.startsWith("127.0.0.1  x"))
-            logged += line.size() - 11 - 10;  // minus "\index.txt"
+            logged += line.size() - 11 - 10; // minus "\index.txt"
     }
-    EXPECT_TRUE(waitFor([&] {
-        logged = 0;
-        for (const QByteArray &line : std::as_const(m_log))
-            if (line.startsWith("127.0.0.1  x"))
-                logged += line.size() - 11 - 10;
-        return logged == 8 * chunk.size();
-    }, 20000)) << logged;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            logged = 0;
+            for (const QByteArray &line : std::as_const(m_log))
+                if (line.startsWith("127.0.0.1  x"))
+                    logged += line.size() - 11 - 10;
+            return logged == 8 * chunk.size();
+        },
+        20000))
+        << logged;
     EXPECT_EQ(flooder->bytesAvailable(), 0);
 }
 
@@ -492,10 +563,13 @@ TEST_F(RequestServiceTest, resetByClient_reportsConnectionErrorWithoutDisconnect
     auto client = connectClient();
     // SO_LINGER 0 makes close() send a reset instead of the orderly end.
     linger hard {1, 0};
-    ASSERT_EQ(::setsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
+    ASSERT_EQ(
+        ::setsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard),
+        0);
     client->abort();
     ASSERT_TRUE(waitFor([&] { return !m_reporter.connectionErrors.isEmpty(); }));
-    EXPECT_EQ(m_reporter.connectionErrors, QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
+    EXPECT_EQ(m_reporter.connectionErrors,
+              QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
     EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
     EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
 }
@@ -518,7 +592,8 @@ TEST_F(RequestServiceTest, portInUse_reportsBindError)
     other.socket().setPort(m_port);
     QString error;
     EXPECT_FALSE(other.socket().open(&error));
-    EXPECT_EQ(error, QStringLiteral("Windows-Socket-Fehler: Address already in use (98), auf API 'bind'"));
+    EXPECT_EQ(error,
+              QStringLiteral("Windows-Socket-Fehler: Address already in use (98), auf API 'bind'"));
 }
 
 } // namespace

@@ -28,12 +28,14 @@ TEST(RequestLog, append_signalsTheNewRowForTheView)
     QList<std::pair<int, int>> inserted;
     QList<int> appended;
     QObject::connect(&log, &QAbstractItemModel::rowsInserted,
-                     [&](const QModelIndex &, int first, int last) { inserted.append({first, last}); });
+                     [&](const QModelIndex &, int first, int last) {
+                         inserted.append({first, last});
+                     });
     QObject::connect(&log, &RequestLog::lineAppended, [&](int row) { appended.append(row); });
     log.append(QByteArrayLiteral("a"));
     log.append(QByteArrayLiteral("b"));
-    EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{0, 0}, {1, 1}}));
-    EXPECT_EQ(appended, (QList<int>{0, 1}));
+    EXPECT_EQ(inserted, (QList<std::pair<int, int>> {{0, 0}, {1, 1}}));
+    EXPECT_EQ(appended, (QList<int> {0, 1}));
 }
 
 TEST(RequestLog, clear_removesEveryLineAndResetsTheView)

@@ -41,8 +41,8 @@ struct ShellFixture
         QDir().mkpath(QFile::decodeName(configDir));
         QDir().mkpath(QFile::decodeName(filesDir + "www"));
         write(programDir + "Tavrix.INI", "[Config]\r\nPfad=" + configDir + "\r\n");
-        write(configDir + "www.ini", "[common]\r\nwww-files=" + filesDir + "\r\n" + common
-                                         + "[10.0.0.7]\r\n" + machine);
+        write(configDir + "www.ini",
+              "[common]\r\nwww-files=" + filesDir + "\r\n" + common + "[10.0.0.7]\r\n" + machine);
     }
 
     ~ShellFixture()
@@ -68,7 +68,9 @@ struct ShellFixture
         options.programDir = programDir;
         options.args = args;
         options.quitOnClose = false;
-        options.selectAddress = [](QWidget *, const QByteArray &list) { return list.left(list.indexOf('\r')); };
+        options.selectAddress = [](QWidget *, const QByteArray &list) {
+            return list.left(list.indexOf('\r'));
+        };
         form = std::make_unique<TForm2>(options);
         large = std::make_unique<Twwwgross>(form.get(), form->display());
         form->setLargeDisplay(large.get());

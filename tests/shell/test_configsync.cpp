@@ -28,17 +28,22 @@ QByteArray readAll(const QByteArray &path)
     return file.readAll();
 }
 
-bool exists(const QByteArray &path) { return QFileInfo::exists(QFile::decodeName(path)); }
+bool exists(const QByteArray &path)
+{
+    return QFileInfo::exists(QFile::decodeName(path));
+}
 
 // Acts on the real question box once it is up and ready() holds.
-void whenQuestionShown(std::function<void(QMessageBox *)> act, std::function<bool()> ready = [] { return true; })
+void whenQuestionShown(
+    std::function<void(QMessageBox *)> act, std::function<bool()> ready = [] { return true; })
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act, ready] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QMessageBox *>(widget);
-            if (box && box->objectName() == QStringLiteral("ConfirmQuestion") && box->isVisible() && ready()) {
+            if (box && box->objectName() == QStringLiteral("ConfirmQuestion") && box->isVisible()
+                && ready()) {
                 timer->stop();
                 timer->deleteLater();
                 act(box);
@@ -110,9 +115,10 @@ private Q_SLOTS:
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!w.state().StartPending);
         QCOMPARE(DialogSeam::questions(),
-                 QStringList{www::ShownLines(www::fromCp1252(www::ImportQuestion("10.0.0.7")))});
+                 QStringList {www::ShownLines(www::fromCp1252(www::ImportQuestion("10.0.0.7")))});
         QCOMPARE(DialogSeam::reports(), QStringList());
-        QCOMPARE(readAll(f.filesDir + "www/server1/index.txt"), imported ? QByteArray("neu\r\n") : QByteArray("alt\r\n"));
+        QCOMPARE(readAll(f.filesDir + "www/server1/index.txt"),
+                 imported ? QByteArray("neu\r\n") : QByteArray("alt\r\n"));
         QCOMPARE(exists(f.filesDir + "www/server1/sub/page.txt"), imported);
         // A merge: the local page stays.
         QCOMPARE(readAll(f.filesDir + "www/server1/lokal.txt"), QByteArrayLiteral("lokal"));
@@ -157,7 +163,8 @@ private Q_SLOTS:
         QVERIFY(client.waitForConnected(5000));
         client.write("REQUEST:server1/");
         QByteArray frame;
-        QObject::connect(&client, &QTcpSocket::readyRead, &client, [&] { frame += client.readAll(); });
+        QObject::connect(&client, &QTcpSocket::readyRead, &client,
+                         [&] { frame += client.readAll(); });
         whenQuestionShown([](QMessageBox *box) { click(box, "Ja"); },
                           [&] { return frame.endsWith("\r\n<end>"); });
         f.form->Timer1Timer();
@@ -227,19 +234,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("settings");
         QTest::addColumn<bool>("pages");
         QTest::addColumn<bool>("webRoot");
-        QTest::addColumn<QString>("answer");   // empty: no question expected
+        QTest::addColumn<QString>("answer"); // empty: no question expected
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("iniWritten");
         QTest::addColumn<bool>("exported");
-        QTest::newRow("neither flag") << false << false << true << QString() << true << false << false;
-        QTest::newRow("settings, Ja") << true << false << true << QStringLiteral("yes") << true << true << false;
-        QTest::newRow("pages, Ja") << false << true << true << QStringLiteral("yes") << true << false << true;
-        QTest::newRow("both, Ja") << true << true << true << QStringLiteral("yes") << true << true << true;
-        QTest::newRow("pages without WebRoot, Ja") << false << true << false << QStringLiteral("yes") << true << false << false;
-        QTest::newRow("both, Nein") << true << true << true << QStringLiteral("no") << true << false << false;
-        QTest::newRow("both, Abbrechen") << true << true << true << QStringLiteral("cancel") << false << false << false;
-        QTest::newRow("both, Escape") << true << true << true << QStringLiteral("escape") << false << false << false;
-        QTest::newRow("both, box closed") << true << true << true << QStringLiteral("close") << false << false << false;
+        QTest::newRow("neither flag")
+            << false << false << true << QString() << true << false << false;
+        QTest::newRow("settings, Ja")
+            << true << false << true << QStringLiteral("yes") << true << true << false;
+        QTest::newRow("pages, Ja")
+            << false << true << true << QStringLiteral("yes") << true << false << true;
+        QTest::newRow("both, Ja") << true << true << true << QStringLiteral("yes") << true << true
+                                  << true;
+        QTest::newRow("pages without WebRoot, Ja")
+            << false << true << false << QStringLiteral("yes") << true << false << false;
+        QTest::newRow("both, Nein")
+            << true << true << true << QStringLiteral("no") << true << false << false;
+        QTest::newRow("both, Abbrechen")
+            << true << true << true << QStringLiteral("cancel") << false << false << false;
+        QTest::newRow("both, Escape")
+            << true << true << true << QStringLiteral("escape") << false << false << false;
+        QTest::newRow("both, box closed")
+            << true << true << true << QStringLiteral("close") << false << false << false;
     }
     void closeQuery()
     {
@@ -276,7 +292,8 @@ private Q_SLOTS:
         }
         w.show();
         QCOMPARE(w.close(), closes);
-        QCOMPARE(DialogSeam::questions(), answer.isEmpty() ? QStringList() : QStringList{kCloseQuestion});
+        QCOMPARE(DialogSeam::questions(),
+                 answer.isEmpty() ? QStringList() : QStringList {kCloseQuestion});
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(readAll(f.configDir + "www.ini") != iniBefore, iniWritten);
         if (iniWritten)

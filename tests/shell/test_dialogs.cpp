@@ -57,11 +57,12 @@ private Q_SLOTS:
     void question_data()
     {
         QTest::addColumn<bool>("cancellable");
-        QTest::addColumn<int>("key");           // 0: close the window instead
+        QTest::addColumn<int>("key"); // 0: close the window instead
         QTest::addColumn<Answer>("expected");
         QTest::newRow("enter answers yes") << false << int(Qt::Key_Return) << Answer::Yes;
         QTest::newRow("escape answers no") << false << int(Qt::Key_Escape) << Answer::No;
-        QTest::newRow("escape cancels where offered") << true << int(Qt::Key_Escape) << Answer::Cancel;
+        QTest::newRow("escape cancels where offered")
+            << true << int(Qt::Key_Escape) << Answer::Cancel;
         QTest::newRow("closing the window cancels") << false << 0 << Answer::Cancel;
         QTest::newRow("closing cancellable cancels") << true << 0 << Answer::Cancel;
         QTest::newRow("alt+n answers no") << true << int(Qt::Key_N) << Answer::No;
@@ -81,13 +82,13 @@ private Q_SLOTS:
             else
                 QTest::keyClick(box, Qt::Key(key));
         });
-        const Answer answer = www::ConfirmQuestion(nullptr, QStringLiteral("Anzeige der Anfragen löschen ?"),
-                                                   cancellable);
+        const Answer answer = www::ConfirmQuestion(
+            nullptr, QStringLiteral("Anzeige der Anfragen löschen ?"), cancellable);
         QCOMPARE(answer, expected);
         QCOMPARE(seen.title, QStringLiteral("Bestätigung"));
         QCOMPARE(seen.icon, QMessageBox::Question);
         QCOMPARE(seen.text, QStringLiteral("Anzeige der Anfragen löschen ?"));
-        QStringList buttons{QStringLiteral("&Ja"), QStringLiteral("&Nein")};
+        QStringList buttons {QStringLiteral("&Ja"), QStringLiteral("&Nein")};
         if (cancellable)
             buttons.append(QStringLiteral("Abbrechen"));
         seen.buttons.sort();
@@ -108,21 +109,25 @@ private Q_SLOTS:
     {
         www::DialogSeam::setNextAnswer(Answer::No);
         QCOMPARE(www::ConfirmQuestion(nullptr, QStringLiteral("frage"), false), Answer::No);
-        QCOMPARE(www::DialogSeam::questions(), QStringList{QStringLiteral("frage")});
+        QCOMPARE(www::DialogSeam::questions(), QStringList {QStringLiteral("frage")});
     }
 
     void errorReportText_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter gets a full stop") << QStringLiteral("Fehler") << QStringLiteral("Fehler.");
+        QTest::newRow("letter gets a full stop")
+            << QStringLiteral("Fehler") << QStringLiteral("Fehler.");
         QTest::newRow("full stop kept") << QStringLiteral("Fehler.") << QStringLiteral("Fehler.");
         QTest::newRow("quote sorts before the stop")
             << QStringLiteral("auf API 'bind'") << QStringLiteral("auf API 'bind'");
-        QTest::newRow("closing parenthesis") << QStringLiteral("x (98)") << QStringLiteral("x (98)");
-        QTest::newRow("digit sorts after") << QStringLiteral("Port 5080") << QStringLiteral("Port 5080.");
+        QTest::newRow("closing parenthesis")
+            << QStringLiteral("x (98)") << QStringLiteral("x (98)");
+        QTest::newRow("digit sorts after")
+            << QStringLiteral("Port 5080") << QStringLiteral("Port 5080.");
         QTest::newRow("slash sorts after") << QStringLiteral("c:/") << QStringLiteral("c:/.");
-        QTest::newRow("umlaut sorts after") << QStringLiteral("Datei ö") << QStringLiteral("Datei ö.");
+        QTest::newRow("umlaut sorts after")
+            << QStringLiteral("Datei ö") << QStringLiteral("Datei ö.");
         QTest::newRow("empty stays empty") << QString() << QString();
     }
 
@@ -148,15 +153,16 @@ private Q_SLOTS:
     void runHandler_turnsEveryExceptionIntoAReport()
     {
         www::DialogSeam::setCaptureReports(true);
-        www::RunHandler(nullptr, [] { throw www::ShellError(QStringLiteral("Stream-Write-Fehler")); });
+        www::RunHandler(nullptr,
+                        [] { throw www::ShellError(QStringLiteral("Stream-Write-Fehler")); });
         www::RunHandler(nullptr, [] { throw std::runtime_error("kaputt"); });
         www::RunHandler(nullptr, [] { throw 42; });
         bool ran = false;
         www::RunHandler(nullptr, [&] { ran = true; });
         QVERIFY(ran);
         QCOMPARE(www::DialogSeam::reports(),
-                 (QStringList{QStringLiteral("Stream-Write-Fehler."), QStringLiteral("kaputt."),
-                              QStringLiteral("Unbekannter Fehler.")}));
+                 (QStringList {QStringLiteral("Stream-Write-Fehler."), QStringLiteral("kaputt."),
+                               QStringLiteral("Unbekannter Fehler.")}));
     }
 };
 

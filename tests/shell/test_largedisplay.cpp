@@ -30,7 +30,11 @@ class TestLargeDisplay : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { www::DialogSeam::reset(); www::DialogSeam::setCaptureReports(true); }
+    void init()
+    {
+        www::DialogSeam::reset();
+        www::DialogSeam::setCaptureReports(true);
+    }
 
     void window_isFixedWithoutCloseButtonAndStartsGreen()
     {
@@ -73,7 +77,12 @@ private Q_SLOTS:
         QCOMPARE(g.laClient->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(g.laRequest->text(), QStringLiteral("."));
 
-        struct Step { QByteArray request; QString target; QString outcome; };
+        struct Step
+        {
+            QByteArray request;
+            QString target;
+            QString outcome;
+        };
         const Step steps[] = {
             {"REQUEST:missing", QStringLiteral("missing"), QStringLiteral("not found")},
             {"REQUEST:server1", QStringLiteral("server1"), QStringLiteral("fertig")},
@@ -84,7 +93,8 @@ private Q_SLOTS:
         for (const Step &step : steps) {
             QByteArray received;
             client.write(step.request);
-            QTRY_VERIFY2((received += client.readAll()).endsWith("\r\n<end>"), step.request.constData());
+            QTRY_VERIFY2((received += client.readAll()).endsWith("\r\n<end>"),
+                         step.request.constData());
             QCOMPARE(g.laRequest->text(), step.target);
             QCOMPARE(g.laResponse->text(), step.outcome);
             QCOMPARE(panelColour(g.Panel1), kYellow);

@@ -4,12 +4,12 @@
 
 #include "pages/Cp1252.h"
 
+#include "shell/RequestLogView.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include "shell/RequestLogView.h"
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -24,8 +24,8 @@ using www::DialogSeam;
 
 namespace {
 
-const QString kEmptyCaption = QStringLiteral("WWW-Server ") + QString(98, QLatin1Char(' '))
-                              + QStringLiteral(" 18.02.02/Hx.");
+const QString kEmptyCaption =
+    QStringLiteral("WWW-Server ") + QString(98, QLatin1Char(' ')) + QStringLiteral(" 18.02.02/Hx.");
 
 quint16 freePort()
 {
@@ -47,7 +47,11 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { DialogSeam::reset(); DialogSeam::setCaptureReports(true); }
+    void init()
+    {
+        DialogSeam::reset();
+        DialogSeam::setCaptureReports(true);
+    }
 
     void startUp_setsTheWindowAndListens()
     {
@@ -160,7 +164,8 @@ private Q_SLOTS:
         const QString status = w.panelText(1);
         DialogSeam::setNextAnswer(answer);
         rightClick(w.ListBox1);
-        QCOMPARE(DialogSeam::questions(), QStringList{QStringLiteral("Anzeige der Anfragen löschen ?")});
+        QCOMPARE(DialogSeam::questions(),
+                 QStringList {QStringLiteral("Anzeige der Anfragen löschen ?")});
         QCOMPARE(w.requestLog().count(), left);
         QCOMPARE(w.panelText(1), status);
     }
@@ -203,7 +208,7 @@ private Q_SLOTS:
         f.start();
         TForm2 &w = *f.form;
         QVERIFY(!w.state().SettingsChanged);
-        w.EdServer->setText(QStringLiteral("server1"));   // equal text: no change
+        w.EdServer->setText(QStringLiteral("server1")); // equal text: no change
         w.edPlatz->setText(QStringLiteral("P3"));
         QVERIFY(!w.state().SettingsChanged);
         w.show();
@@ -244,17 +249,18 @@ private Q_SLOTS:
         for (QAction *action : w.Datei->actions())
             items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(w.Datei->title(), QStringLiteral("&Datei"));
-        QCOMPARE(items, (QStringList{QStringLiteral("&Neu"), QStringLiteral("Ö&ffnen ..."),
-                                     QStringLiteral("&Speichern"), QStringLiteral("Speichern &unter ..."),
-                                     QStringLiteral("-"), QStringLiteral("&Konfiguration speichern"),
-                                     QStringLiteral("-"), QStringLiteral("&Beenden")}));
+        QCOMPARE(items,
+                 (QStringList {QStringLiteral("&Neu"), QStringLiteral("Ö&ffnen ..."),
+                               QStringLiteral("&Speichern"), QStringLiteral("Speichern &unter ..."),
+                               QStringLiteral("-"), QStringLiteral("&Konfiguration speichern"),
+                               QStringLiteral("-"), QStringLiteral("&Beenden")}));
         QCOMPARE(w.centralWidget()->size(), QSize(632, 383));
         QCOMPARE(w.StatusBar1->height(), 19);
         QCOMPARE(w.StatusPanel0->width(), 120);
         // Every control a test or another part looks up carries its name.
-        for (const char *name : {"Panel6", "Label5", "MeWWW", "Label2", "EdServer", "Label3", "edPlatz",
-                                 "Panel7", "Label6", "ListBox1", "Panel1", "Label1", "cbGross", "spDelay",
-                                 "StatusBar1"})
+        for (const char *name :
+             {"Panel6", "Label5", "MeWWW", "Label2", "EdServer", "Label3", "edPlatz", "Panel7",
+              "Label6", "ListBox1", "Panel1", "Label1", "cbGross", "spDelay", "StatusBar1"})
             QVERIFY2(w.findChild<QWidget *>(QString::fromLatin1(name)), name);
         QCOMPARE(w.ListBox1->geometry(), QRect(24, 32, 233, 241));
         QCOMPARE(w.ListBox1->currentRow(), -1);
@@ -267,7 +273,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order.append(QApplication::focusWidget());
         }
-        QCOMPARE(order, (QList<QWidget *>{w.EdServer, w.edPlatz, w.ListBox1, w.cbGross, w.spDelay}));
+        QCOMPARE(order,
+                 (QList<QWidget *> {w.EdServer, w.edPlatz, w.ListBox1, w.cbGross, w.spDelay}));
     }
 
     void requestLog_selectsTheNewestLine()

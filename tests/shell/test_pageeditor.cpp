@@ -52,11 +52,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QString() << QByteArray();
         QTest::newRow("one line, no break") << QStringLiteral("abc") << QByteArrayLiteral("abc");
-        QTest::newRow("final break typed") << QStringLiteral("a\nb\n") << QByteArrayLiteral("a\r\nb\r\n");
+        QTest::newRow("final break typed")
+            << QStringLiteral("a\nb\n") << QByteArrayLiteral("a\r\nb\r\n");
         QTest::newRow("empty lines") << QStringLiteral("\n\nx") << QByteArrayLiteral("\r\n\r\nx");
         QTest::newRow("umlauts and euro") << QStringLiteral("Grüße ÄÖÜ ß €")
-                                          << QByteArrayLiteral("Gr\xfc\xdf" "e \xc4\xd6\xdc \xdf \x80");
-        QTest::newRow("no-break space") << QStringLiteral("a\u00a0b") << QByteArrayLiteral("a\xa0" "b");
+                                          << QByteArrayLiteral("Gr\xfc\xdf"
+                                                               "e \xc4\xd6\xdc \xdf \x80");
+        QTest::newRow("no-break space") << QStringLiteral("a\u00a0b")
+                                        << QByteArrayLiteral("a\xa0"
+                                                             "b");
     }
     void saveWritesTheEditorsBytes()
     {
@@ -69,7 +73,7 @@ private Q_SLOTS:
         QDir().mkpath(QFile::decodeName(f.filesDir + "www/server1"));
         w.MeWWW->setPlainText(text);
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.Speichern1->trigger();  // unbound: runs "Speichern unter ..."
+        w.Speichern1->trigger(); // unbound: runs "Speichern unter ..."
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(readAll(path), bytes);
         QVERIFY(w.state().PagesSaved);
@@ -82,12 +86,12 @@ private Q_SLOTS:
         // Loading the file back gives the same text, and saving it again the same bytes.
         w.Neu2->trigger();
         QCOMPARE(w.state().PageFileName, QByteArray());
-        QVERIFY(w.state().PagesSaved);  // "Neu" leaves the flag alone
+        QVERIFY(w.state().PagesSaved); // "Neu" leaves the flag alone
         FileDialogSeam::setNextFile(QFile::decodeName(path));
         w.ffnen1->trigger();
         QCOMPARE(www::EditorTextToBytes(w.MeWWW->document()->toRawText()), bytes);
         QFile::remove(QFile::decodeName(path));
-        w.Speichern1->trigger();  // bound now: no dialog
+        w.Speichern1->trigger(); // bound now: no dialog
         QCOMPARE(FileDialogSeam::uses().size(), 2);
         QCOMPARE(readAll(path), bytes);
     }
@@ -113,8 +117,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("saved");
-        QTest::newRow("CR LF with final break") << QByteArrayLiteral("a\r\n\xe4\r\n") << QByteArrayLiteral("a\r\n\xe4\r\n");
-        QTest::newRow("CR LF without final break") << QByteArrayLiteral("a\r\nb") << QByteArrayLiteral("a\r\nb");
+        QTest::newRow("CR LF with final break")
+            << QByteArrayLiteral("a\r\n\xe4\r\n") << QByteArrayLiteral("a\r\n\xe4\r\n");
+        QTest::newRow("CR LF without final break")
+            << QByteArrayLiteral("a\r\nb") << QByteArrayLiteral("a\r\nb");
         QTest::newRow("lone LF") << QByteArrayLiteral("a\nb\n") << QByteArrayLiteral("a\r\nb\r\n");
         QTest::newRow("lone CR") << QByteArrayLiteral("a\rb") << QByteArrayLiteral("a\r\nb");
     }
@@ -166,14 +172,14 @@ private Q_SLOTS:
         w.Speichernunter1->trigger();
         const QString report = QStringLiteral("Datei ") + QFile::decodeName(path)
                                + QStringLiteral(" kann nicht erstellt werden.");
-        QCOMPARE(DialogSeam::reports(), QStringList{report});
+        QCOMPARE(DialogSeam::reports(), QStringList {report});
         QVERIFY(!w.state().PagesSaved);
         QCOMPARE(w.state().PageFileName, path);
         QCOMPARE(w.windowTitle(), captionFor(path));
 
         w.Speichern1->trigger();
         QCOMPARE(FileDialogSeam::uses().size(), 1);
-        QCOMPARE(DialogSeam::reports(), (QStringList{report, report}));
+        QCOMPARE(DialogSeam::reports(), (QStringList {report, report}));
         QDir().mkpath(QFile::decodeName(f.filesDir + "www/missing"));
         w.Speichern1->trigger();
         QCOMPARE(readAll(path), QByteArrayLiteral("x"));
@@ -189,8 +195,9 @@ private Q_SLOTS:
         const QByteArray path = f.filesDir + "www/gibtsnicht.txt";
         FileDialogSeam::setNextFile(QFile::decodeName(path));
         w.ffnen1->trigger();
-        QCOMPARE(DialogSeam::reports(), QStringList{QStringLiteral("Datei ") + QFile::decodeName(path)
-                                                    + QStringLiteral(" kann nicht geöffnet werden.")});
+        QCOMPARE(DialogSeam::reports(),
+                 QStringList {QStringLiteral("Datei ") + QFile::decodeName(path)
+                              + QStringLiteral(" kann nicht geöffnet werden.")});
         QCOMPARE(w.MeWWW->toPlainText(), QStringLiteral("bleibt"));
         QCOMPARE(w.state().PageFileName, QByteArray());
     }
@@ -214,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(w.state().PageFileName, QByteArray());
         QVERIFY(!w.state().PagesSaved);
         QCOMPARE(DialogSeam::reports(), QStringList());
-        QCOMPARE(QDir(QFile::decodeName(f.filesDir + "www")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QCOMPARE(QDir(QFile::decodeName(f.filesDir + "www"))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
     }
 
@@ -227,7 +235,8 @@ private Q_SLOTS:
         w.state().WebRoot = "no-such-folder-for-editor-test/www/";
         w.ffnen1->trigger();
         QCOMPARE(FileDialogSeam::uses().size(), 0);
-        QCOMPARE(DialogSeam::reports(), QStringList{QStringLiteral("Das Verzeichnis kann nicht erstellt werden.")});
+        QCOMPARE(DialogSeam::reports(),
+                 QStringList {QStringLiteral("Das Verzeichnis kann nicht erstellt werden.")});
     }
 
     // The dialogs keep the last returned name and filter; a cancel changes neither.
@@ -238,9 +247,9 @@ private Q_SLOTS:
         TForm2 &w = *f.form;
         QFileDialog *open = w.openDialog().dialog();
         QFileDialog *save = w.saveDialog().dialog();
-        QCOMPARE(open->nameFilters(), (QStringList{QStringLiteral("Textdatei (.txt) (*.txt)"),
-                                                   QStringLiteral("alle Dateien (*.*) (*)")}));
-        QCOMPARE(save->nameFilters(), QStringList{QStringLiteral("Textdatei (.txt) (*.txt)")});
+        QCOMPARE(open->nameFilters(), (QStringList {QStringLiteral("Textdatei (.txt) (*.txt)"),
+                                                    QStringLiteral("alle Dateien (*.*) (*)")}));
+        QCOMPARE(save->nameFilters(), QStringList {QStringLiteral("Textdatei (.txt) (*.txt)")});
         QCOMPARE(save->defaultSuffix(), QStringLiteral("txt"));
         QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
         QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
@@ -259,7 +268,7 @@ private Q_SLOTS:
         const auto uses = FileDialogSeam::uses();
         QCOMPARE(uses.size(), 3);
         QCOMPARE(uses[0].fileName, QString());
-        QCOMPARE(uses[0].filter, QStringLiteral("Textdatei (.txt)"));  // shown without the pattern
+        QCOMPARE(uses[0].filter, QStringLiteral("Textdatei (.txt)")); // shown without the pattern
         QCOMPARE(uses[1].fileName, first);
         QCOMPARE(uses[2].fileName, first);
         QCOMPARE(w.openDialog().lastFileName(), first);

@@ -70,8 +70,8 @@ struct Connection
 {
     int fd = -1;
     uint64_t sentAt = 0;
-    size_t unsent = 0;       // bytes of the request not yet taken by the kernel
-    std::string head;        // first bytes of the frame in progress
+    size_t unsent = 0; // bytes of the request not yet taken by the kernel
+    std::string head;  // first bytes of the frame in progress
     char tail[kEndLength] = {};
     size_t tailLength = 0;
     uint64_t frameBytes = 0;
@@ -206,8 +206,8 @@ int main(int argc, char **argv)
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
             if (i == 0) {
-                std::fprintf(stderr, "www-bench: cannot connect to %s:%d: %s\n", options.host.c_str(),
-                             options.port, std::strerror(errno));
+                std::fprintf(stderr, "www-bench: cannot connect to %s:%d: %s\n",
+                             options.host.c_str(), options.port, std::strerror(errno));
                 return 1;
             }
             ++errors;
@@ -306,7 +306,7 @@ int main(int argc, char **argv)
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
                 continue;
             if (n <= 0) {
-                dropConnection(c);  // closed or reset by the server
+                dropConnection(c); // closed or reset by the server
                 continue;
             }
             const char *data = buffer.data();
@@ -329,7 +329,7 @@ int main(int argc, char **argv)
                 c.tailLength = keep;
             }
             if (c.tailLength < kEndLength || std::memcmp(c.tail, kEnd, kEndLength) != 0)
-                continue;  // the frame goes on in a later read
+                continue; // the frame goes on in a later read
 
             latencies.push_back(nowNs() - c.sentAt);
             ++answered;
@@ -361,8 +361,9 @@ int main(int argc, char **argv)
     const double p99 = percentileUs(latencies, 0.99);
     const double maxUs = double(maxNs) / 1000.0;
 
-    std::printf("www-bench: %d connection(s) to %s:%d, target \"%s\", %.2f s\n", options.connections,
-                options.host.c_str(), options.port, options.target.c_str(), seconds);
+    std::printf("www-bench: %d connection(s) to %s:%d, target \"%s\", %.2f s\n",
+                options.connections, options.host.c_str(), options.port, options.target.c_str(),
+                seconds);
     std::printf("  requests   %llu (%.1f/s)\n", static_cast<unsigned long long>(answered), rps);
     std::printf("  bytes      %llu (%.2f MiB/s)\n", static_cast<unsigned long long>(bytes),
                 bps / (1024.0 * 1024.0));

@@ -14,9 +14,9 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -160,9 +160,9 @@ int main(int argc, char **argv)
         const qsizetype cr = list.indexOf('\r');
         state.LocalAddress = cr < 0 ? list : list.left(cr);
         if (cr >= 0)
-            std::fprintf(stderr, "www-serverd: this machine has several addresses (%s); taking %s\n",
-                         QByteArray(list).replace("\r\n", ", ").constData(),
-                         state.LocalAddress.constData());
+            std::fprintf(
+                stderr, "www-serverd: this machine has several addresses (%s); taking %s\n",
+                QByteArray(list).replace("\r\n", ", ").constData(), state.LocalAddress.constData());
     }
 
     if (configDir.isEmpty()) {
@@ -195,25 +195,25 @@ int main(int argc, char **argv)
         std::perror("www-serverd: socketpair");
         return 1;
     }
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    QSocketNotifier signalNotifier{qintptr(g_signalPipe[0]), QSocketNotifier::Read};
+    QSocketNotifier signalNotifier {qintptr(g_signalPipe[0]), QSocketNotifier::Read};
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     www::DisplayState display;
     StderrReporter reporter;
     www::RequestService service(state, display, inputs, reporter);
-    QObject::connect(&service, &www::RequestService::logLine, [](const QByteArray &line) {
-        writeAll(STDOUT_FILENO, line + '\n');
-    });
-    QObject::connect(&display, &www::DisplayState::statusTextChanged, [](const QByteArray &text) {
-        writeAll(STDERR_FILENO, text + '\n');
-    });
+    QObject::connect(&service, &www::RequestService::logLine,
+                     [](const QByteArray &line) { writeAll(STDOUT_FILENO, line + '\n'); });
+    QObject::connect(&display, &www::DisplayState::statusTextChanged,
+                     [](const QByteArray &text) { writeAll(STDERR_FILENO, text + '\n'); });
 
     service.socket().setPort(state.Port);
     QString error;
@@ -222,7 +222,8 @@ int main(int argc, char **argv)
                      error.toLocal8Bit().constData());
         return 1;
     }
-    std::fprintf(stderr, "www-serverd: %s:%d, server name \"%s\", pages from %s, settings from %s\n",
+    std::fprintf(stderr,
+                 "www-serverd: %s:%d, server name \"%s\", pages from %s, settings from %s\n",
                  state.LocalAddress.constData(), int(service.socket().listeningPort()),
                  inputs.name.constData(), state.WebRoot.constData(), state.IniPath.constData());
     display.setStatusText(QByteArrayLiteral("Listening..."));
