@@ -3,6 +3,7 @@
 #include "request/ServerSocket.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -324,7 +325,16 @@ void ServerSocket::onAcceptable()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            // EAGAIN: queue empty. EMFILE and the like: try again with the next event.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && m_acceptNotifier) {
+                // Out of descriptors (EMFILE, ENFILE, ENOBUFS): the pending connection
+                // keeps the listener readable, so listening on at once would spin. Pause
+                // accepting briefly; connections already open are served meanwhile.
+                m_acceptNotifier->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                    if (m_acceptNotifier)
+                        m_acceptNotifier->setEnabled(true);
+                });
+            }
             return;
         }
         // Frames are queued whole and sent in one call, so Nagle's delay only costs time.

@@ -111,6 +111,8 @@ public:
     // Read handlers that may run nested inside each other; further read events wait
     // until one of them has returned (keeps the stack bounded under heavy load).
     static constexpr int kMaxNestedReads = 64;
+    // How long accepting pauses when the process is out of file descriptors.
+    static constexpr int kAcceptRetryMs = 100;
 
 private:
     friend class ClientSocket;

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -581,6 +582,46 @@ TEST_F(RequestServiceTest, closingTheListener_runsNoHandler)
     EXPECT_TRUE(waitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
     EXPECT_EQ(m_service->socket().connectionCount(), 0);
+}
+
+TEST_F(RequestServiceTest, outOfDescriptors_acceptsAgainOnceOneIsFree)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    // The client connects before the server's event loop runs: the kernel completes the
+    // handshake and the connection waits in the listen queue.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(fd, "REQUEST:a", 9, 0), 9);
+
+    // No descriptor is free below the limit, so accept() fails with EMFILE.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    waitFor([] { return false; }, 300);
+    const int acceptedMeanwhile = m_service->socket().connectionCount();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(acceptedMeanwhile, 0);
+
+    // With a descriptor free again the waiting client is accepted and answered.
+    QByteArray received;
+    waitFor([&] {
+        char buffer[1024];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            received.append(buffer, n);
+        return received.endsWith("\r\n<end>");
+    });
+    ::close(fd);
+    EXPECT_EQ(received, kHeader + "A\r\n\r\n<end>");
 }
 
 TEST_F(RequestServiceTest, portInUse_reportsBindError)
