@@ -11,7 +11,7 @@
 // so a thousand of them cost no threads. Sizes can be raised for a soak run through the
 // environment (WWW_FLOOD_MIB, WWW_RESET_CYCLES; see bench/soak.sh).
 
-#include "TestSupport.h"
+#include "ServiceFixture.h"
 
 #include "request/DisplayState.h"
 #include "request/RequestService.h"
@@ -62,15 +62,6 @@ qint64 residentKiB()
     }
     return -1;
 }
-
-class RecordingReporter : public ErrorReporter
-{
-public:
-    QStringList errors;
-    QStringList connectionErrors;
-    void reportError(const QString &message) override { errors << message; }
-    void showConnectionError(const QString &message) override { connectionErrors << message; }
-};
 
 // A raw loopback client. Non-blocking after connect; closes (or resets) when destroyed.
 class RawClient
@@ -153,39 +144,19 @@ private:
     int m_fd = -1;
 };
 
-class FaultTest : public ::testing::Test
+class FaultTest : public wwwtest::ServiceFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_root = m_dir.path() + QStringLiteral("/files/www/");
-        QDir().mkpath(m_root);
-        m_state.LocalAddress = "10.0.0.7";
-        m_state.FilesDir = (m_dir.path() + QStringLiteral("/files/")).toLocal8Bit();
-        m_state.WebRoot = m_state.FilesDir + "www/";
-        m_inputs.name = "server1";
-        m_service = std::make_unique<RequestService>(m_state, m_display, m_inputs, m_reporter);
-        QObject::connect(m_service.get(), &RequestService::logLine, [this](const QByteArray &line) {
-            ++m_logLines;
-            m_lastLog = line.left(200);
-        });
-        m_service->socket().setPort(0);
-        QString error;
-        ASSERT_TRUE(m_service->socket().open(&error)) << error.toStdString();
-        m_port = m_service->socket().listeningPort();
+        ServiceFixture::SetUp();
         page(QStringLiteral("a/index.txt"), "A");
     }
 
-    void TearDown() override
+    void logged(const QByteArray &line) override
     {
-        m_service.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void page(const QString &relative, const QByteArray &bytes)
-    {
-        ASSERT_TRUE(wwwtest::writeFile(m_root + relative, bytes));
+        ++m_logLines;
+        m_lastLog = line.left(200);
     }
 
     ServerSocket &server() { return m_service->socket(); }
@@ -226,16 +197,8 @@ protected:
         return body;
     }
 
-    QTemporaryDir m_dir;
-    QString m_root;
-    ServerState m_state;
-    DisplayState m_display;
-    FixedRequestInputs m_inputs;
-    RecordingReporter m_reporter;
-    std::unique_ptr<RequestService> m_service;
     qint64 m_logLines = 0;
     QByteArray m_lastLog;
-    quint16 m_port = 0;
 };
 
 TEST_F(FaultTest, thousandSimultaneousConnections_eachAnswered)

@@ -4,7 +4,7 @@
 // The request service over real TCP on loopback: frames byte for byte, log lines,
 // display state, and the connection events under awkward timing.
 
-#include "TestSupport.h"
+#include "ServiceFixture.h"
 
 #include "request/DisplayState.h"
 #include "request/RequestService.h"
@@ -29,58 +29,18 @@
 #include <unistd.h>
 
 using namespace www;
+using wwwtest::connectLoopback;
+using wwwtest::RecordingReporter;
 using wwwtest::waitFor;
 
 namespace {
 
 const QByteArray kHeader = "<received from 10.0.0.7 >\r\n\r\n";
 
-class RecordingReporter : public ErrorReporter
-{
-public:
-    QStringList errors;
-    QStringList connectionErrors;
-    std::function<void()> onConnectionError;
-    void reportError(const QString &message) override { errors << message; }
-    void showConnectionError(const QString &message) override
-    {
-        connectionErrors << message;
-        if (onConnectionError)
-            onConnectionError();
-    }
-};
-
-class RequestServiceTest : public ::testing::Test
+class RequestServiceTest : public wwwtest::ServiceFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_root = m_dir.path() + QStringLiteral("/files/www/");
-        QDir().mkpath(m_root);
-        m_state.LocalAddress = "10.0.0.7";
-        m_state.FilesDir = (m_dir.path() + QStringLiteral("/files/")).toLocal8Bit();
-        m_state.WebRoot = m_state.FilesDir + "www/";
-        m_inputs.name = "server1";
-        m_service = std::make_unique<RequestService>(m_state, m_display, m_inputs, m_reporter);
-        QObject::connect(m_service.get(), &RequestService::logLine,
-                         [this](const QByteArray &line) { m_log << line; });
-        m_service->socket().setPort(0);
-        QString error;
-        ASSERT_TRUE(m_service->socket().open(&error)) << error.toStdString();
-        m_port = m_service->socket().listeningPort();
-    }
-
-    void TearDown() override
-    {
-        m_service.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void page(const QString &relative, const QByteArray &bytes)
-    {
-        ASSERT_TRUE(wwwtest::writeFile(m_root + relative, bytes));
-    }
+    void logged(const QByteArray &line) override { m_log << line; }
 
     std::unique_ptr<QTcpSocket> connectClient()
     {
@@ -126,15 +86,7 @@ protected:
         return data;
     }
 
-    QTemporaryDir m_dir;
-    QString m_root;
-    ServerState m_state;
-    DisplayState m_display;
-    FixedRequestInputs m_inputs;
-    RecordingReporter m_reporter;
-    std::unique_ptr<RequestService> m_service;
     QByteArrayList m_log;
-    quint16 m_port = 0;
 };
 
 struct FrameCase
@@ -363,12 +315,8 @@ TEST_F(RequestServiceTest, secondRequestDuringTheWait_isAnsweredToo)
     std::atomic<bool> done = false;
     QByteArray received;
     std::thread client([&] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        const int fd = connectLoopback(m_port);
+        if (fd >= 0) {
             ::send(fd, "REQUEST:a", 9, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ::send(fd, "REQUEST:b", 9, 0);
@@ -439,12 +387,8 @@ TEST_F(RequestServiceTest, halfCloseRightAfterRequest_stillGetsTheFrame)
     // shows while the handler runs pending events. The disconnect is handled there, and
     // the frame still goes out before the socket is closed.
     page(QStringLiteral("a/index.txt"), "A");
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const int fd = connectLoopback(m_port);
+    ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, "REQUEST:a", 9, 0), 9);
     ::shutdown(fd, SHUT_WR);
     QByteArray received;
@@ -589,12 +533,8 @@ TEST_F(RequestServiceTest, outOfDescriptors_acceptsAgainOnceOneIsFree)
     page(QStringLiteral("a/index.txt"), "A");
     // The client connects before the server's event loop runs: the kernel completes the
     // handshake and the connection waits in the listen queue.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const int fd = connectLoopback(m_port);
+    ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, "REQUEST:a", 9, 0), 9);
 
     // No descriptor is free below the limit, so accept() fails with EMFILE.

@@ -16,6 +16,10 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// A blocking TCP socket connected to 127.0.0.1:port, or -1. The kernel completes the
+// connection from the listen queue, so this works before the server's loop has run.
+int connectLoopback(quint16 port);
+
 // True when running as root, where permission tests cannot work.
 bool runningAsRoot();
 
