@@ -19,10 +19,6 @@ namespace www {
 
 namespace {
 
-// Rounds of the event loop that one "run pending events" may take; under a steady load
-// there is always something new, and the request must still be answered.
-constexpr int kMaxEventRounds = 16;
-
 template <typename Fn>
 void guarded(ErrorReporter &reporter, Fn &&fn)
 {
@@ -40,16 +36,18 @@ void guarded(ErrorReporter &reporter, Fn &&fn)
 
 void ProcessPendingEvents()
 {
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher) {
-        QCoreApplication::processEvents();
-        return;
-    }
+    // One round of the event loop: posted events, then every socket, timer and window
+    // event that is pending now, each handled completely (a read event with its own
+    // answer). What arrives meanwhile is handled by the next round of whichever loop
+    // runs next. More rounds per request looked thorough but cost dearly: while large
+    // frames are being sent the write notifiers keep every round busy, so each request
+    // ran the maximum number of rounds and the answers nested ever deeper (with 32
+    // clients of a 100 KiB page, a tenth of the throughput and stalls of a second).
     QCoreApplication::sendPostedEvents();
-    for (int round = 0; round < kMaxEventRounds; ++round) {
-        if (!dispatcher->processEvents(QEventLoop::AllEvents))
-            break;
-    }
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->processEvents(QEventLoop::AllEvents);
+    else
+        QCoreApplication::processEvents();
 }
 
 RequestService::RequestService(ServerState &state, DisplayState &display, RequestInputs &inputs,

@@ -91,7 +91,7 @@ private:
     std::function<void(int)> m_sleep;
 };
 
-// Runs every pending event, and those that arrive meanwhile, until none is left.
+// Runs one round of the event loop: posted events and every event pending now.
 void ProcessPendingEvents();
 
 } // namespace www
