@@ -18,6 +18,15 @@
 
 #include <memory>
 
+// A file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray readAll(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    return file.readAll();
+}
+
 struct ShellFixture
 {
     QTemporaryDir temp;

@@ -20,14 +20,6 @@ using www::DialogSeam;
 
 namespace {
 
-QByteArray readAll(const QByteArray &path)
-{
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
 bool exists(const QByteArray &path)
 {
     return QFileInfo::exists(QFile::decodeName(path));

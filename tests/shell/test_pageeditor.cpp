@@ -15,14 +15,6 @@ using www::FileDialogSeam;
 
 namespace {
 
-QByteArray readAll(const QByteArray &path)
-{
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
 QString captionFor(const QByteArray &path)
 {
     return QStringLiteral("WWW-Server ") + www::fromCp1252(path).leftJustified(98, QLatin1Char(' '))
