@@ -113,22 +113,48 @@ enum class Beneath { Found, Missing, Undecided };
 // below the web root's directory and refuses every step out of it ("..", absolute
 // symbolic links, links that lead outside), so the two realpath() walks (one readlink()
 // per component of root and page) are not needed. Nothing is cached: the root is opened
-// anew each time, so a web root that is moved or replaced is seen at once. Anything the
-// kernel refuses or cannot find (a link that leaves and comes back, a name in another
-// letter case, an old kernel, a sandbox that blocks the call) is Undecided and goes the
-// long way, which gives the answers this shortcut must agree with.
-Beneath resolveBeneath(const QByteArray &webRoot, const QByteArray &relative, QByteArray *result)
+// anew each time, so a web root that is moved or replaced is seen at once. Returns the
+// descriptor, or -1 for anything the kernel refuses or cannot find (a link that leaves
+// and comes back, a name in another letter case, an old kernel, a sandbox that blocks the
+// call): those go the long way, which gives the answers this shortcut must agree with.
+int openBeneath(const QByteArray &webRoot, const QByteArray &relative, int flags)
 {
 #if defined(__linux__) && defined(SYS_openat2)
     const int root = ::open(webRoot.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0)
-        return Beneath::Undecided;
+        return -1;
     open_how how {};
-    how.flags = O_PATH | O_CLOEXEC; // O_PATH: finds the file without opening it
+    how.flags = quint64(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
     const int fd = int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));
     ::close(root);
+    return fd;
+#else
+    Q_UNUSED(webRoot);
+    Q_UNUSED(relative);
+    Q_UNUSED(flags);
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// The kernel's name for what fd refers to, which is its canonical path; empty if unknown.
+QByteArray pathOfDescriptor(int fd)
+{
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(link, buffer, sizeof buffer);
+    if (length > 0 && length < ssize_t(sizeof buffer) && buffer[0] == '/')
+        return QByteArray(buffer, qsizetype(length));
+    return {};
+}
+
+Beneath resolveBeneath(const QByteArray &webRoot, const QByteArray &relative, QByteArray *result)
+{
+    // O_PATH: finds the file without opening it.
+    const int fd = openBeneath(webRoot, relative, O_PATH);
     if (fd < 0)
         return Beneath::Undecided;
     Beneath answer = Beneath::Undecided;
@@ -137,41 +163,63 @@ Beneath resolveBeneath(const QByteArray &webRoot, const QByteArray &relative, QB
         if (!S_ISREG(info.st_mode)) {
             answer = Beneath::Missing;
         } else {
-            // The kernel's name for what it found is the canonical path.
-            char link[40];
-            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-            char buffer[PATH_MAX];
-            const ssize_t length = ::readlink(link, buffer, sizeof buffer);
-            if (length > 0 && length < ssize_t(sizeof buffer) && buffer[0] == '/') {
-                *result = QByteArray(buffer, qsizetype(length));
+            *result = pathOfDescriptor(fd);
+            if (!result->isEmpty())
                 answer = Beneath::Found;
-            }
         }
     }
     ::close(fd);
     return answer;
-#else
-    Q_UNUSED(webRoot);
-    Q_UNUSED(relative);
-    Q_UNUSED(result);
-    return Beneath::Undecided;
-#endif
 }
 
-} // namespace
-
-QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPath)
+// Reads the whole regular file behind fd, whose size fstat gave as size.
+bool readOpenFile(int fd, qint64 size, QByteArray *content)
 {
-    // The C calls below would silently cut the path at a NUL byte.
-    if (webRoot.isEmpty() || webRoot.contains('\0') || mappedPath.contains('\0'))
-        return {};
+    // Sized from fstat plus one byte, so a file that stays the same is read with one
+    // read(), short by that byte. A file that grows meanwhile fills it and is read on.
+    QByteArray data;
+    data.resize(qsizetype(size) + 1);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == data.size())
+            data.resize(data.size() + qMax<qsizetype>(64 * 1024, data.size() / 2));
+        const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        used += n;
+        // A regular file gives what it has: a short read is its end, and saves the
+        // second read() per request that would only return 0.
+        if (used < data.size())
+            break;
+    }
+    data.truncate(used);
+    if (content)
+        *content = std::move(data);
+    return true;
+}
 
-    // Resolve lexically first, so that ".." can never climb above the web root, however
-    // the directories below it are linked. relative holds "/name" per component; starts
-    // the offset of each component's '/'.
-    QByteArray relative;
-    relative.reserve(mappedPath.size() + 1);
-    QVarLengthArray<qsizetype, 16> starts;
+QString cannotOpen(const QByteArray &path)
+{
+    return QStringLiteral("Datei ") + fromCp1252(path)
+           + QStringLiteral(" kann nicht geöffnet werden");
+}
+
+// Resolves mappedPath lexically, so that ".." can never climb above the web root,
+// however the directories below it are linked. relative gets "/name" per component,
+// starts the offset of each component's '/'. False when the path leaves the web root,
+// names the web root itself (a directory, no page) or holds a NUL byte.
+bool resolveLexically(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *relative,
+                      QVarLengthArray<qsizetype, 16> *starts)
+{
+    // The C calls would silently cut the path at a NUL byte.
+    if (webRoot.isEmpty() || webRoot.contains('\0') || mappedPath.contains('\0'))
+        return false;
+    relative->reserve(mappedPath.size() + 1);
     const char *data = mappedPath.constData();
     const qsizetype size = mappedPath.size();
     qsizetype begin = 0;
@@ -183,19 +231,28 @@ QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPa
         if (length == 0 || (length == 1 && data[begin] == '.')) {
             // empty component (runs of separators, leading separator) or "."
         } else if (length == 2 && data[begin] == '.' && data[begin + 1] == '.') {
-            if (starts.isEmpty())
-                return {}; // above the web root
-            relative.truncate(starts.back());
-            starts.pop_back();
+            if (starts->isEmpty())
+                return false; // above the web root
+            relative->truncate(starts->back());
+            starts->pop_back();
         } else {
-            starts.append(relative.size());
-            relative.append('/');
-            relative.append(data + begin, length);
+            starts->append(relative->size());
+            relative->append('/');
+            relative->append(data + begin, length);
         }
         begin = end + 1;
     }
-    if (starts.isEmpty())
-        return {}; // the web root itself is a directory, no page
+    return !starts->isEmpty();
+}
+
+} // namespace
+
+QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPath)
+{
+    QByteArray relative;
+    QVarLengthArray<qsizetype, 16> starts;
+    if (!resolveLexically(webRoot, mappedPath, &relative, &starts))
+        return {};
 
     QByteArray found;
     switch (resolveBeneath(webRoot, relative, &found)) {
@@ -235,8 +292,7 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
 {
     const auto fail = [&]() {
         if (error)
-            *error = QStringLiteral("Datei ") + fromCp1252(path)
-                     + QStringLiteral(" kann nicht geöffnet werden");
+            *error = cannotOpen(path);
         return false;
     };
     if (path.contains('\0'))
@@ -245,43 +301,46 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
     // O_NONBLOCK: should a FIFO have been put in the page's place since the lookup,
     // open() must not hang the server waiting for a writer. It changes nothing for
     // regular files.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail();
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+                    && readOpenFile(fd, qint64(info.st_size), content);
+    ::close(fd);
+    return ok ? true : fail();
+}
+
+PageRead ReadPage(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *content,
+                  QString *error)
+{
+    QByteArray relative;
+    QVarLengthArray<qsizetype, 16> starts;
+    if (!resolveLexically(webRoot, mappedPath, &relative, &starts))
+        return PageRead::Missing;
+
+    // Found and read through one descriptor: what is read is what the lookup found.
+    // O_NONBLOCK keeps a FIFO from hanging the open; it is then no regular file.
+    const int fd = openBeneath(webRoot, relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return PageRead::Missing;
+        }
+        const bool ok = readOpenFile(fd, qint64(info.st_size), content);
+        if (!ok && error)
+            *error = cannotOpen(pathOfDescriptor(fd));
         ::close(fd);
-        return fail();
+        return ok ? PageRead::Read : PageRead::Failed;
     }
 
-    // Sized from fstat plus one byte, so a file that stays the same is read with one
-    // read(), short by that byte. A file that grows meanwhile fills it and is read on.
-    QByteArray data;
-    data.resize(qsizetype(info.st_size) + 1);
-    qsizetype used = 0;
-    for (;;) {
-        if (used == data.size())
-            data.resize(data.size() + qMax<qsizetype>(64 * 1024, data.size() / 2));
-        const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return fail();
-        }
-        if (n == 0)
-            break;
-        used += n;
-        // A regular file gives what it has: a short read is its end, and saves the
-        // second read() per request that would only return 0.
-        if (used < data.size())
-            break;
-    }
-    ::close(fd);
-    data.truncate(used);
-    if (content)
-        *content = std::move(data);
-    return true;
+    // Refused, not found, or found but not readable (the report names the file): the
+    // long way decides.
+    const QByteArray path = ResolvePagePath(webRoot, mappedPath);
+    if (path.isEmpty())
+        return PageRead::Missing;
+    return ReadPageFile(path, content, error) ? PageRead::Read : PageRead::Failed;
 }
 
 } // namespace www

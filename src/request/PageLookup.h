@@ -23,4 +23,12 @@ QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPa
 // to "Datei <path> kann nicht geöffnet werden".
 bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error);
 
+enum class PageRead { Read, Missing, Failed };
+
+// ResolvePagePath and ReadPageFile in one: finds the page below webRoot by the same
+// rules and reads it. Missing when there is no such page; Failed (with *error as
+// ReadPageFile sets it) when it exists but cannot be read.
+PageRead ReadPage(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *content,
+                  QString *error);
+
 } // namespace www

@@ -141,15 +141,14 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
             return;
         }
 
-        const QByteArray file = ResolvePagePath(m_state.WebRoot, request.mappedPath);
-        if (!file.isEmpty()) {
-            QByteArray content;
-            QString error;
-            if (!ReadPageFile(file, &content, &error)) {
-                // Nothing is sent: the client gets no frame for a page it may not read.
-                m_reporter.reportError(error);
-                return;
-            }
+        QByteArray content;
+        QString error;
+        switch (ReadPage(m_state.WebRoot, request.mappedPath, &content, &error)) {
+        case PageRead::Failed:
+            // Nothing is sent: the client gets no frame for a page it may not read.
+            m_reporter.reportError(error);
+            return;
+        case PageRead::Read:
             // Room for the worst case of the line conversion and the end marker, so the
             // frame is built in one allocation.
             frame.reserve(frame.size() + 2 * content.size() + 2 + qsizetype(sizeof kFrameEnd));
@@ -159,6 +158,8 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
             Socket->SendText(frame);
             m_display.setResponseLabel(QByteArrayLiteral("fertig"));
             return;
+        case PageRead::Missing:
+            break;
         }
 
         appendLog(QByteArrayLiteral("not found"));

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -180,23 +181,27 @@ void ClientSocket::onReadable()
     // Read what is waiting before raising the event, so that the end of the stream and
     // errors are told apart from data without an extra system call. One event takes at
     // most kMaxReadPerEvent bytes, so a flooding client cannot grow one text without end.
+    // The bytes land in the server's scratch buffer first, so a short request costs a
+    // small allocation, not a 64 KiB one per read (which glibc hands back to the system
+    // with brk() on every request).
+    char *scratch = m_server->readBuffer();
     const qsizetype old = m_in.size();
     qsizetype total = old;
     ssize_t got = 0;
     int error = 0;
     for (;;) {
-        m_in.resize(total + kReadChunk);
-        got = ::recv(m_fd, m_in.data() + total, size_t(kReadChunk), 0);
+        got = ::recv(m_fd, scratch, size_t(kReadChunk), 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             error = errno;
-        if (got > 0)
+        if (got > 0) {
+            m_in.append(scratch, qsizetype(got));
             total += got;
+        }
         if (got < kReadChunk || total - old >= kMaxReadPerEvent)
             break;
     }
-    m_in.resize(total);
     if (total > old) {
         // The end of the stream or an error behind the data shows at the next event.
         m_server->deliverRead(this);
@@ -224,6 +229,13 @@ ServerSocket::ServerSocket(ServerSocketHandlers *handlers, QObject *parent)
 ServerSocket::~ServerSocket()
 {
     close();
+}
+
+char *ServerSocket::readBuffer()
+{
+    if (!m_readBuffer)
+        m_readBuffer = std::make_unique<char[]>(size_t(kReadChunk));
+    return m_readBuffer.get();
 }
 
 bool ServerSocket::open(QString *error)

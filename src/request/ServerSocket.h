@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QSocketNotifier;
 
 namespace www {
@@ -122,6 +124,7 @@ private:
     void deliverError(ClientSocket *socket, ErrorEvent event, int code);
     void release(ClientSocket *socket);
     void resumeDeferredReads();
+    char *readBuffer();
 
     ServerSocketHandlers *m_handlers;
     qint32 m_port = 5080;
@@ -130,6 +133,7 @@ private:
     QList<ClientSocket *> m_connections;
     QList<ClientSocket *> m_deferredReads;
     int m_readDepth = 0;
+    std::unique_ptr<char[]> m_readBuffer; // what recv() fills, before it joins a connection's text
 };
 
 } // namespace www

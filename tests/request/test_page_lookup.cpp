@@ -227,6 +227,25 @@ TEST_P(PageLookup, resolvesInsideWebRootOnly)
         EXPECT_TRUE(result.isEmpty()) << "resolved to " << result.constData();
 }
 
+// Finding and reading in one must agree with the two steps on every case, and read the
+// very file the lookup names.
+TEST_P(PageLookup, readPage_readsWhatTheLookupFinds)
+{
+    const LookupCase &c = GetParam();
+    QByteArray content = "stale";
+    QString error;
+    const www::PageRead read = www::ReadPage(s_tree->webRoot(), c.mappedPath, &content, &error);
+    if (c.found) {
+        ASSERT_EQ(read, www::PageRead::Read) << error.toStdString();
+        QByteArray expected;
+        ASSERT_TRUE(www::ReadPageFile(s_tree->realRoot() + '/' + c.found, &expected, nullptr));
+        EXPECT_EQ(content, expected);
+    } else {
+        EXPECT_EQ(read, www::PageRead::Missing);
+        EXPECT_EQ(content, "stale");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PageLookup, testing::ValuesIn(kLookupCases),
                          [](const testing::TestParamInfo<LookupCase> &info) {
                              return std::string(info.param.name);
@@ -375,4 +394,30 @@ TEST_F(ReadPage, unreadableFile_failsWithMessage)
     EXPECT_FALSE(www::ReadPageFile(m_tmp + "/locked.txt", nullptr, &error));
     EXPECT_EQ(error, QStringLiteral("Datei ") + QFile::decodeName(m_tmp)
                          + QStringLiteral("/locked.txt kann nicht geöffnet werden"));
+}
+
+TEST_F(ReadPage, fifoInWebRoot_isMissingWithoutWaiting)
+{
+    ASSERT_TRUE(makeDirs(m_tmp + "/www"));
+    ASSERT_EQ(::mkfifo((m_tmp + "/www/pipe.txt").constData(), 0644), 0);
+    QByteArray content = "stale";
+    // A blocking open would wait here for a writer that never comes.
+    EXPECT_EQ(www::ReadPage(m_tmp + "/www/", "pipe.txt", &content, nullptr),
+              www::PageRead::Missing);
+    EXPECT_EQ(content, "stale");
+}
+
+TEST_F(ReadPage, unreadablePage_failsNamingItsRealPath)
+{
+    if (wwwtest::runningAsRoot())
+        GTEST_SKIP() << "root reads files whatever their mode";
+    ASSERT_TRUE(put(m_tmp + "/www/Locked.txt", "secret"));
+    ASSERT_EQ(::chmod((m_tmp + "/www/Locked.txt").constData(), 0), 0);
+    QByteArray content = "stale";
+    QString error;
+    EXPECT_EQ(www::ReadPage(m_tmp + "/www/", "locked.txt", &content, &error),
+              www::PageRead::Failed);
+    EXPECT_EQ(error, QStringLiteral("Datei ") + QFile::decodeName(realPathOf(m_tmp))
+                         + QStringLiteral("/www/Locked.txt kann nicht geöffnet werden"));
+    EXPECT_EQ(content, "stale");
 }

@@ -5,13 +5,16 @@
 // status texts and error reports to stderr.
 
 #include "request/DisplayState.h"
+#include "request/MemoryTuning.h"
 #include "request/RequestService.h"
 #include "request/ServerState.h"
 #include "settings/LocalAddress.h"
 #include "settings/Settings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +46,50 @@ void writeAll(int fd, const QByteArray &bytes)
     }
 }
 
+// Lines for one descriptor, gathered while the server is busy and written when the
+// event loop is about to wait (or a sleep begins, or much has gathered): under load one
+// write() carries the lines of many requests, and no line waits while the server idles.
+// Each line is written whole, in the order given.
+class LineBuffer
+{
+public:
+    explicit LineBuffer(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~LineBuffer() { flush(); }
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+
+    void add(const QByteArray &line)
+    {
+        m_pending.append(line).append('\n');
+        if (m_pending.size() >= kFlushAt)
+            flush();
+    }
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        writeAll(m_fd, m_pending);
+        m_pending.clear(); // keeps the capacity for the next lines
+    }
+
+private:
+    static constexpr qsizetype kFlushAt = 64 * 1024;
+    int m_fd;
+    QByteArray m_pending;
+};
+
+LineBuffer g_stdout {STDOUT_FILENO};
+LineBuffer g_stderr {STDERR_FILENO};
+
+void flushOutput()
+{
+    g_stdout.flush();
+    g_stderr.flush();
+}
+
 class StderrReporter : public www::ErrorReporter
 {
 public:
@@ -51,11 +98,15 @@ public:
         QString text = message;
         if (!text.isEmpty() && text.back() > QLatin1Char('.'))
             text.append(QLatin1Char('.'));
-        writeAll(STDERR_FILENO, "www-serverd: " + text.toLocal8Bit() + '\n');
+        report(text);
     }
-    void showConnectionError(const QString &message) override
+    void showConnectionError(const QString &message) override { report(message); }
+
+private:
+    static void report(const QString &text)
     {
-        writeAll(STDERR_FILENO, "www-serverd: " + message.toLocal8Bit() + '\n');
+        g_stderr.add("www-serverd: " + text.toLocal8Bit());
+        flushOutput();
     }
 };
 
@@ -98,6 +149,7 @@ bool parseInt(const QByteArray &text, qint32 *value)
 
 int main(int argc, char **argv)
 {
+    www::KeepFreedMemoryForReuse();
     www::ServerState state;
     www::FixedRequestInputs inputs;
     QByteArray configDir;
@@ -211,9 +263,15 @@ int main(int argc, char **argv)
     StderrReporter reporter;
     www::RequestService service(state, display, inputs, reporter);
     QObject::connect(&service, &www::RequestService::logLine,
-                     [](const QByteArray &line) { writeAll(STDOUT_FILENO, line + '\n'); });
+                     [](const QByteArray &line) { g_stdout.add(line); });
     QObject::connect(&display, &www::DisplayState::statusTextChanged,
-                     [](const QByteArray &text) { writeAll(STDERR_FILENO, text + '\n'); });
+                     [](const QByteArray &text) { g_stderr.add(text); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &flushOutput);
+    service.setSleep([](int ms) {
+        flushOutput();
+        QThread::msleep(ulong(ms));
+    });
 
     service.socket().setPort(state.Port);
     QString error;
@@ -230,5 +288,6 @@ int main(int argc, char **argv)
 
     app.exec();
     service.socket().close();
+    flushOutput();
     return 0;
 }
