@@ -22,25 +22,69 @@ RequestLogView::RequestLogView(www::RequestLog *log, QWidget *parent)
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
 
-    connect(m_log, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) {
-                updateScrollRange();
-                // Repaint only the new rows that can be seen.
-                const int top = firstVisibleRow();
-                const int bottom = top + visibleRowCount();
-                if (first <= bottom && last >= top)
-                    viewport()->update(0, (qMax(first, top) - top) * kRowHeight,
-                                       viewport()->width(),
-                                       (qMin(last, bottom) - qMax(first, top) + 1) * kRowHeight);
-            });
+    // New lines are shown by the next sync of the view (see requestSync).
+    connect(m_log, &QAbstractItemModel::rowsInserted, this, [this] { requestSync(); });
     connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
+        m_syncTimer.stop();
         m_current = -1;
+        m_shownCurrent = -1;
+        m_followNewest = false;
         updateScrollRange();
         verticalScrollBar()->setValue(0);
         viewport()->update();
+        m_shownCount = m_log->count();
         Q_EMIT currentRowChanged(m_current);
     });
+    m_syncTimer.setSingleShot(true);
+    connect(&m_syncTimer, &QTimer::timeout, this, &RequestLogView::syncNow);
     updateScrollRange();
+    m_shownCount = m_log->count();
+}
+
+void RequestLogView::requestSync()
+{
+    // Under load a line arrives every few hundred microseconds; bringing each one into
+    // view at once repainted the scroll bar (a gradient, filled by Qt's painter threads)
+    // and scrolled the rows for every request, which was most of what the window cost.
+    // The view now follows the log at most once per frame: the first line after a pause
+    // at once, those that follow within kSyncIntervalMs together.
+    if (m_syncTimer.isActive())
+        return;
+    const qint64 since = m_lastSync.isValid() ? m_lastSync.elapsed() : kSyncIntervalMs;
+    if (since >= kSyncIntervalMs)
+        syncNow();
+    else
+        m_syncTimer.start(int(kSyncIntervalMs - since));
+}
+
+void RequestLogView::syncNow()
+{
+    m_syncTimer.stop();
+    m_lastSync.start();
+    updateScrollRange();
+    if (m_followNewest) {
+        m_followNewest = false;
+        ensureVisible(m_current);
+    }
+    // Repaint what changed and can be seen: lines added since the last sync, and the
+    // rows that lost or gained the selection. Rows scrolled into view were painted by
+    // the scroll.
+    const int first = firstVisibleRow();
+    const int last = first + visibleRowCount();
+    const auto repaintRows = [&](qsizetype from, qsizetype to) {
+        from = qMax<qsizetype>(from, first);
+        to = qMin<qsizetype>(to, last);
+        if (from <= to)
+            viewport()->update(0, int(from - first) * kRowHeight, viewport()->width(),
+                               int(to - from + 1) * kRowHeight);
+    };
+    repaintRows(m_shownCount, m_log->count() - 1);
+    if (m_shownCurrent != m_current) {
+        repaintRows(m_shownCurrent, m_shownCurrent);
+        repaintRows(m_current, m_current);
+    }
+    m_shownCount = m_log->count();
+    m_shownCurrent = m_current;
 }
 
 int RequestLogView::firstVisibleRow() const
@@ -84,20 +128,22 @@ void RequestLogView::setCurrentRow(int row)
         row = qBound(0, row, rows - 1);
     if (row == m_current)
         return;
-    const int old = m_current;
     m_current = row;
-    ensureVisible(row);
-    const int first = firstVisibleRow();
-    for (int changed : {old, row}) {
-        if (changed >= first && changed <= first + visibleRowCount())
-            viewport()->update(0, (changed - first) * kRowHeight, viewport()->width(), kRowHeight);
-    }
+    // A row chosen by the user is shown at once.
+    m_followNewest = true;
+    syncNow();
     Q_EMIT currentRowChanged(m_current);
 }
 
 void RequestLogView::selectLastRow()
 {
-    setCurrentRow(int(m_log->count()) - 1);
+    const int row = int(m_log->count()) - 1;
+    if (row == m_current)
+        return;
+    m_current = row;
+    m_followNewest = true;
+    requestSync();
+    Q_EMIT currentRowChanged(m_current);
 }
 
 int RequestLogView::rowAt(int y) const

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace www {
 class RequestLog;
@@ -22,11 +24,14 @@ public:
     explicit RequestLogView(www::RequestLog *log, QWidget *parent = nullptr);
 
     static constexpr int kRowHeight = 13;
+    // New lines are brought into view at most this often (about one screen frame).
+    static constexpr qint64 kSyncIntervalMs = 16;
 
     // The selected row, -1 when none.
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
-    // Selects the newest line and scrolls it into view.
+    // Selects the newest line at once and scrolls it into view with the next sync of the
+    // view, within kSyncIntervalMs.
     void selectLastRow();
     int firstVisibleRow() const;
     int visibleRowCount() const;
@@ -42,10 +47,18 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void requestSync();
+    void syncNow();
     void updateScrollRange();
     void ensureVisible(int row);
     int rowAt(int y) const;
 
     www::RequestLog *m_log;
     int m_current = -1;
+    // What the last sync showed: the line count and the selected row.
+    qsizetype m_shownCount = 0;
+    int m_shownCurrent = -1;
+    bool m_followNewest = false; // the next sync scrolls m_current into view
+    QTimer m_syncTimer;
+    QElapsedTimer m_lastSync;
 };

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -296,9 +297,9 @@ private Q_SLOTS:
         QCOMPARE(w.panelText(1), QStringLiteral("Request from 127.0.0.1 for nowhere"));
     }
 
-    // A million lines: each append selects the newest line and keeps it in view, and the
-    // log holds them in well under 100 bytes each. (How long an append takes is measured
-    // by the benchmark, not here.)
+    // A million lines: each append selects the newest line at once and brings it into
+    // view within a frame, and the log holds them in well under 100 bytes each. (How
+    // long an append takes is measured by the benchmark, not here.)
     void requestLog_aMillionLinesStayUsable()
     {
         ShellFixture f;
@@ -309,18 +310,56 @@ private Q_SLOTS:
         const QByteArray line = "192.168.100.123  server17\\index.txt";
         for (int i = 0; i < 1'000'000; ++i)
             w.requestLog().append(line);
-        QCoreApplication::processEvents();
         QCOMPARE(w.ListBox1->currentRow(), 999'999);
-        QCOMPARE(w.ListBox1->firstVisibleRow(), 1'000'000 - w.ListBox1->visibleRowCount());
+        QTRY_COMPARE(w.ListBox1->firstVisibleRow(), 1'000'000 - w.ListBox1->visibleRowCount());
         QVERIFY(w.requestLog().memoryUsed() <= 1'000'000 * 100);
         w.requestLog().append("not found");
         QCOMPARE(w.ListBox1->currentRow(), 1'000'000);
-        QCOMPARE(w.ListBox1->firstVisibleRow(), 1'000'001 - w.ListBox1->visibleRowCount());
+        QTRY_COMPARE(w.ListBox1->firstVisibleRow(), 1'000'001 - w.ListBox1->visibleRowCount());
         // Clicking a line selects it; the next request selects the newest again.
         QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
         QCOMPARE(w.ListBox1->currentRow(), w.ListBox1->firstVisibleRow());
         w.requestLog().append("Error");
         QCOMPARE(w.ListBox1->currentRow(), 1'000'001);
+    }
+
+    // The view paints only what changed since it last followed the log: what it shows
+    // after bursts of lines, a scroll and a click must be what a full repaint shows.
+    void requestLog_paintsWhatAFullRepaintWould()
+    {
+        ShellFixture f;
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        RequestLogView *list = w.ListBox1;
+        const auto shown = [&] { // the window's painted pixels where the list is
+            const QPoint at = list->mapTo(&w, QPoint(0, 0));
+            return w.screen()
+                ->grabWindow(w.winId(), at.x(), at.y(), list->width(), list->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto repainted = [&] {
+            return list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto burst = [&](int lines, const char *text) {
+            for (int i = 0; i < lines; ++i)
+                w.requestLog().append(QByteArray(text) + QByteArray::number(i));
+        };
+
+        burst(3, "first burst ");
+        QTRY_VERIFY(shown() == repainted());
+        QCOMPARE(list->currentRow(), 2);
+        burst(40, "scrolls ");
+        QTRY_COMPARE(list->firstVisibleRow(), 43 - list->visibleRowCount());
+        QTRY_VERIFY(shown() == repainted());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(list->currentRow(), list->firstVisibleRow());
+        QTRY_VERIFY(shown() == repainted());
+        burst(1, "after the click ");
+        QCOMPARE(list->currentRow(), 43);
+        QTRY_VERIFY(shown() == repainted());
     }
 
     void beenden_closesAndDestroyClosesTheSocketQuietly()
