@@ -184,15 +184,11 @@ void RequestLogView::resizeEvent(QResizeEvent *event)
     updateScrollRange();
 }
 
-void RequestLogView::scrollContentsBy(int, int dy)
+void RequestLogView::scrollContentsBy(int, int)
 {
-    // Moves the painted rows and repaints only those that come into view: with a request
-    // a line, the log scrolls by one row per request, and painting every visible row each
-    // time was most of what the window cost per request.
-    if (qAbs(dy) < visibleRowCount())
-        viewport()->scroll(0, dy * kRowHeight);
-    else
-        viewport()->update();
+    // Every visible row is painted anew. New lines scroll the view at most once per
+    // frame (see requestSync), so moving the painted pixels instead saved little.
+    viewport()->update();
 }
 
 void RequestLogView::mousePressEvent(QMouseEvent *event)

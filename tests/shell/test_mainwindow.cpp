@@ -360,6 +360,16 @@ private Q_SLOTS:
         burst(1, "after the click ");
         QCOMPARE(list->currentRow(), 43);
         QTRY_VERIFY(shown() == repainted());
+        // Requests as a class sends them: two lines each (the second within a frame of
+        // the first), painted in between.
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(20);
+            burst(1, "page ");
+            QCoreApplication::processEvents();
+            burst(1, "not found ");
+        }
+        QTRY_COMPARE(list->firstVisibleRow(), 104 - list->visibleRowCount());
+        QTRY_VERIFY(shown() == repainted());
     }
 
     void beenden_closesAndDestroyClosesTheSocketQuietly()
