@@ -5,6 +5,7 @@
 // status texts and error reports to stderr.
 
 #include "request/DisplayState.h"
+#include "request/EpollEventDispatcher.h"
 #include "request/MemoryTuning.h"
 #include "request/RequestService.h"
 #include "request/ServerState.h"
@@ -199,10 +200,21 @@ int main(int argc, char **argv)
         }
     }
 
-    // Without a window there is nothing for GLib's main loop to integrate, and Qt's own
-    // dispatcher costs fewer instructions per event; every request runs the event loop
-    // twice (once from exec(), once to run pending events before it is answered).
-    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+    // Every request runs the event loop twice (once from exec(), once to run pending
+    // events before it is answered), so a round must not cost as much as there are
+    // connections: the epoll dispatcher asks the kernel only for what is ready. Should
+    // the kernel refuse epoll, Qt's own dispatcher (without GLib, which has nothing to
+    // integrate here) takes over.
+    bool epoll = false;
+#ifdef __linux__
+    auto *dispatcher = new www::EpollEventDispatcher;
+    epoll = dispatcher->isValid();
+    if (epoll)
+        QCoreApplication::setEventDispatcher(dispatcher);
+    else
+        delete dispatcher;
+#endif
+    if (!epoll && qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
 
