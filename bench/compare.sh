@@ -14,6 +14,7 @@
 #   REPEATS=3         measurements per cell; the table shows the median
 #   LOG_REQUESTS=1000000   requests for the desktop program's RSS growth (0 skips it)
 #   BASE_PORT=18080   three ports from here on are used
+#   PAGES="1k 100k"   CONNECTIONS="1 32"   the cells to measure
 #
 # The desktop program finds its configuration directory through a Tavrix.INI beside its
 # binary; the script writes one there for the run and puts back what was there before.
@@ -27,6 +28,8 @@ DURATION=${DURATION:-5}
 REPEATS=${REPEATS:-3}
 LOG_REQUESTS=${LOG_REQUESTS:-1000000}
 BASE_PORT=${BASE_PORT:-18080}
+PAGES=${PAGES:-1k 100k}
+CONNECTIONS=${CONNECTIONS:-1 32}
 
 serverd=$build/tools/www-serverd/www-serverd
 desktop=$build/src/shell/www-server
@@ -222,8 +225,8 @@ idle_nginx=$(rss_kib "$pid_nginx" $pid_nginx_workers)
 
 # ---- measurements, interleaved so that a noisy minute hits every server alike ---------
 for rep in $(seq "$REPEATS"); do
-    for page in 1k 100k; do
-        for conns in 1 32; do
+    for page in $PAGES; do
+        for conns in $CONNECTIONS; do
             echo "  run $rep/$REPEATS: $page page, $conns connection(s)" >&2
             run_ours www-serverd "$port_serverd" "$page" "$conns"
             run_ours www-server "$port_desktop" "$page" "$conns"
@@ -257,8 +260,8 @@ echo "Each cell: median of $REPEATS runs of ${DURATION} s; ours with www-bench, 
 echo
 echo "| server | page | conns | req/s | × nginx | p50 µs | p99 µs | p99 × nginx | max µs | errors |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
-for page in 1k 100k; do
-    for conns in 1 32; do
+for page in $PAGES; do
+    for conns in $CONNECTIONS; do
         nrps=$(cell nginx "$page" "$conns" 4)
         np99=$(cell nginx "$page" "$conns" 6)
         for server in www-serverd www-server nginx; do

@@ -6,6 +6,8 @@
 
 #include <QVarLengthArray>
 
+#include <chrono>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -109,27 +111,79 @@ QByteArray resolveIgnoringCase(const QByteArray &realRoot, const QByteArray &rel
 
 enum class Beneath { Found, Missing, Undecided };
 
+#if defined(__linux__) && defined(SYS_openat2)
+// The web root's directory, opened O_PATH, for the lookups of one thread. It is opened
+// again when another root is asked for, when it is older than kRefreshMs, and before a
+// lookup that failed on it is tried once more: a web root that is replaced or removed is
+// seen at once, one that is moved away and another put in its place within kRefreshMs.
+// Under load this spares two system calls per request (open and close of the root);
+// a request now and then still opens it anew.
+class WebRootHandle
+{
+public:
+    static constexpr qint64 kRefreshMs = 100;
+
+    WebRootHandle() = default;
+    WebRootHandle(const WebRootHandle &) = delete;
+    WebRootHandle &operator=(const WebRootHandle &) = delete;
+    ~WebRootHandle() { drop(); }
+
+    // The descriptor for webRoot; *reused says whether it was open already.
+    int get(const QByteArray &webRoot, bool *reused)
+    {
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        *reused = m_fd >= 0 && now - m_openedAt < kRefreshMs && webRoot == m_path;
+        if (*reused)
+            return m_fd;
+        drop();
+        m_fd = ::open(webRoot.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_path = webRoot;
+        m_openedAt = now;
+        return m_fd;
+    }
+    void drop()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+    qint64 m_openedAt = 0;
+};
+
+thread_local WebRootHandle t_webRoot;
+#endif
+
 // The common case in one kernel walk: openat2() with RESOLVE_BENEATH resolves relative
 // below the web root's directory and refuses every step out of it ("..", absolute
 // symbolic links, links that lead outside), so the two realpath() walks (one readlink()
-// per component of root and page) are not needed. Nothing is cached: the root is opened
-// anew each time, so a web root that is moved or replaced is seen at once. Returns the
-// descriptor, or -1 for anything the kernel refuses or cannot find (a link that leaves
-// and comes back, a name in another letter case, an old kernel, a sandbox that blocks the
-// call): those go the long way, which gives the answers this shortcut must agree with.
+// per component of root and page) are not needed. Returns the descriptor, or -1 for
+// anything the kernel refuses or cannot find (a link that leaves and comes back, a name
+// in another letter case, an old kernel, a sandbox that blocks the call): those go the
+// long way, which gives the answers this shortcut must agree with.
 int openBeneath(const QByteArray &webRoot, const QByteArray &relative, int flags)
 {
 #if defined(__linux__) && defined(SYS_openat2)
-    const int root = ::open(webRoot.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0)
-        return -1;
     open_how how {};
     how.flags = quint64(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
-    const int fd = int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));
-    ::close(root);
-    return fd;
+    for (;;) {
+        bool reused = false;
+        const int root = t_webRoot.get(webRoot, &reused);
+        if (root < 0)
+            return -1;
+        // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
+        const int fd =
+            int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));
+        if (fd >= 0 || !reused)
+            return fd;
+        t_webRoot.drop(); // perhaps the root was replaced since it was opened
+    }
 #else
     Q_UNUSED(webRoot);
     Q_UNUSED(relative);

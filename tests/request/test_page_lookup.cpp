@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -420,4 +422,35 @@ TEST_F(ReadPage, unreadablePage_failsNamingItsRealPath)
     EXPECT_EQ(error, QStringLiteral("Datei ") + QFile::decodeName(realPathOf(m_tmp))
                          + QStringLiteral("/www/Locked.txt kann nicht geöffnet werden"));
     EXPECT_EQ(content, "stale");
+}
+
+// The web root may be replaced while the server runs (pages copied in anew): a removed
+// and recreated root is read at once, one moved away and replaced by another within a
+// tenth of a second.
+TEST_F(ReadPage, replacedWebRoot_isSeen)
+{
+    const QByteArray root = m_tmp + "/www/";
+    ASSERT_TRUE(put(root + "index.txt", "first"));
+    QByteArray content;
+    ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
+    EXPECT_EQ(content, "first");
+
+    ASSERT_TRUE(QDir(QFile::decodeName(root)).removeRecursively());
+    ASSERT_TRUE(put(root + "index.txt", "second"));
+    ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
+    EXPECT_EQ(content, "second");
+    ASSERT_TRUE(QDir(QFile::decodeName(root)).removeRecursively());
+    EXPECT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Missing);
+
+    ASSERT_TRUE(put(root + "index.txt", "third"));
+    ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
+    ASSERT_EQ(::rename(root.chopped(1).constData(), (m_tmp + "/old").constData()), 0);
+    ASSERT_TRUE(put(root + "index.txt", "fourth"));
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
+    } while (content != "fourth" && clock.elapsed() < 1000);
+    EXPECT_EQ(content, "fourth");
+    EXPECT_LT(clock.elapsed(), 500);
 }
