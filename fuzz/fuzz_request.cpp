@@ -105,5 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (::stat(found.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             std::abort();
     }
+
+    // Finding and reading in one agrees with the two steps, and never reads a secret.
+    QByteArray content;
+    const www::PageRead read = www::ReadPage(g_root, parsed.mappedPath, &content, nullptr);
+    if ((read == www::PageRead::Read) != !found.isEmpty() || read == www::PageRead::Failed)
+        std::abort();
+    if (read == www::PageRead::Read) {
+        QByteArray expected;
+        if (!www::ReadPageFile(found, &expected, nullptr) || content != expected
+            || content.contains("SECRET"))
+            std::abort();
+    }
     return 0;
 }
