@@ -122,27 +122,25 @@ void RequestLogView::ensureVisible(int row)
 void RequestLogView::setCurrentRow(int row)
 {
     const int rows = int(m_log->count());
-    if (rows == 0)
-        row = -1;
-    else
-        row = qBound(0, row, rows - 1);
-    if (row == m_current)
-        return;
-    m_current = row;
     // A row chosen by the user is shown at once.
-    m_followNewest = true;
-    syncNow();
-    Q_EMIT currentRowChanged(m_current);
+    select(rows == 0 ? -1 : qBound(0, row, rows - 1), true);
 }
 
 void RequestLogView::selectLastRow()
 {
-    const int row = int(m_log->count()) - 1;
+    select(int(m_log->count()) - 1, false);
+}
+
+void RequestLogView::select(int row, bool showNow)
+{
     if (row == m_current)
         return;
     m_current = row;
     m_followNewest = true;
-    requestSync();
+    if (showNow)
+        syncNow();
+    else
+        requestSync();
     Q_EMIT currentRowChanged(m_current);
 }
 

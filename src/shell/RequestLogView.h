@@ -47,6 +47,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Selects row; scrolls it into view now or with the next sync.
+    void select(int row, bool showNow);
     void requestSync();
     void syncNow();
     void updateScrollRange();
