@@ -73,7 +73,7 @@ public:
         if (m_pending.isEmpty())
             return;
         writeAll(m_fd, m_pending);
-        m_pending.clear(); // keeps the capacity for the next lines
+        m_pending.truncate(0); // keeps the capacity for the next lines (clear() would not)
     }
 
 private:
