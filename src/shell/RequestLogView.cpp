@@ -160,9 +160,13 @@ void RequestLogView::paintEvent(QPaintEvent *event)
     const int width = viewport()->width();
     const QPalette &pal = palette();
     const bool focused = hasFocus();
+    // The highlight follows the selection as the last sync showed it, not m_current: a
+    // paint between two syncs (the request handler lets the window repaint before it
+    // answers) must not highlight a newer row while the row the sync last highlighted
+    // still shows as selected, since only the sync repaints that one.
     for (int row = from; row <= to; ++row) {
         const QRect rect(0, (row - first) * kRowHeight, width, kRowHeight);
-        if (row == m_current) {
+        if (row == m_shownCurrent) {
             painter.fillRect(rect, pal.brush(focused ? QPalette::Active : QPalette::Inactive,
                                              QPalette::Highlight));
             painter.setPen(pal.color(focused ? QPalette::Active : QPalette::Inactive,

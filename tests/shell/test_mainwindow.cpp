@@ -372,6 +372,85 @@ private Q_SLOTS:
         QTRY_VERIFY(shown() == repainted());
     }
 
+    // The same through real requests while the log is still short, so that no line
+    // scrolls the view (a scroll repaints every row and hides a stale highlight): the
+    // request handler lets the window paint between the request's line and its answer,
+    // and exactly one line may look selected afterwards.
+    void requestLog_showsOneSelectedLineAfterEachRequest()
+    {
+        ShellFixture f;
+        ShellFixture::write(f.filesDir + "www/server1/index.txt", "Hallo\r\n");
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        RequestLogView *list = w.ListBox1;
+        const auto shown = [&] {
+            const QPoint at = list->mapTo(&w, QPoint(0, 0));
+            return w.screen()
+                ->grabWindow(w.winId(), at.x(), at.y(), list->width(), list->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto repainted = [&] {
+            return list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, f.port());
+        QVERIFY(client.waitForConnected(5000));
+        QByteArray received;
+        connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+        qsizetype lines = 0;
+        // Sends text and waits for its log lines (and its frame, when one comes).
+        const auto send = [&](const QByteArray &text, int newLines, bool answered) {
+            received.clear();
+            client.write(text);
+            lines += newLines;
+            QTRY_COMPARE(w.requestLog().count(), lines);
+            if (answered)
+                QTRY_VERIFY(received.endsWith("\r\n<end>"));
+            QTRY_COMPARE(list->currentRow(), int(lines - 1));
+            QTRY_VERIFY(shown() == repainted());
+        };
+
+        struct Step
+        {
+            const char *what;
+            QByteArray text;
+            int lines;
+            bool answered;
+        };
+        const Step steps[] = {
+            {"page", "REQUEST:server1", 1, true},
+            {"not found pair", "REQUEST:nowhere", 2, true},
+            {"page after the pair", "REQUEST:server1", 1, true},
+            {"no request", " no request", 1, false},
+            {"not found after no request", "REQUEST:nix/da.txt", 2, true},
+            {"error pair", "REQUEST:", 2, true},
+        };
+        for (const Step &step : steps) {
+            send(step.text, step.lines, step.answered);
+            if (QTest::currentTestFailed())
+                QFAIL(step.what);
+        }
+        QVERIFY(lines < list->visibleRowCount()); // nothing has scrolled yet
+
+        // Many lines in one burst, still without scrolling.
+        for (int i = 0; i < 3; ++i)
+            w.requestLog().append("burst " + QByteArray::number(i));
+        lines += 3;
+        QCOMPARE(list->currentRow(), int(lines - 1));
+        QTRY_VERIFY(shown() == repainted());
+
+        // A click on an older line, then a new request.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(10, RequestLogView::kRowHeight + 5));
+        QCOMPARE(list->currentRow(), 1);
+        QTRY_VERIFY(shown() == repainted());
+        send("REQUEST:nowhere", 2, true);
+        QVERIFY(lines < list->visibleRowCount());
+    }
+
     void beenden_closesAndDestroyClosesTheSocketQuietly()
     {
         ShellFixture f;
