@@ -326,119 +326,136 @@ done
 started=$(now_us)
 note "30 machines listening after $(((started - run_began) / 1000)) ms (setup and start)"
 
-# ---- The four desktop programs save at the same moment, while the class starts requesting --
+# ---- Requests from every machine to every other one ----------------------------------------
 
-desk_pids=()
-for n in "${desks[@]}"; do desk_pids+=("${server_pid[n]}"); done
-kill -USR1 "${desk_pids[@]}"
+# fetch_by_address TO TARGET...: asks machine TO by its address, all targets on one
+# connection, and writes the frames to stdout.
+fetch_by_address() {
+  local to=$1; shift
+  "$client" --timeout "$client_timeout" "10.0.0.$to" "$@"
+}
 
-# visit_all FROM: on machine FROM, one www-client per other machine, by address. Writes
-# one line per machine asked: "<to> <requests> <exit status> <ok|mismatch>".
+# ---- Through the browser's name resolution (NOT ENABLED YET) --------------------------------
+# www-browser's name service (src/client) is being built. Once it exists, set
+# by_name_enabled=1 and fill in fetch_by_name; the phase then runs like the one by
+# address and is checked the same way.
+by_name_enabled=0
+
+# fetch_by_name TO TARGET...: runs on the asking machine (inside its namespace). Each
+# TARGET starts with machine TO's server name as www.ini knows it ("zoo.de/seite.txt",
+# "http://zoo.de/ag/"). Resolve that name the way the pupils' browser does (the class's
+# www.ini in the shared configuration directory: Tavrix.INI in $tmp/program, or
+# --config-dir "$config"), request every TARGET from the address found, on one connection,
+# and write the frames to stdout byte for byte. TO is only for messages.
+fetch_by_name() {
+  echo "fetch_by_name: no browser name service yet" >&2
+  return 3
+}
+
+# visit_all WAY FROM: on machine FROM, asks every other machine, one connection each, and
+# writes one line per machine asked to results/WAY-FROM.log:
+# "<to> <requests> <exit status> <ok|mismatch>". By address the first target is the bare
+# address, which stands for the server name; by name it is left out.
 visit_all() {
-  local from=$1 i to rc verdict out
+  local way=$1 from=$2 i to rc verdict out expected
   local -a list
   for ((i = 1; i < machines; i++)); do
     to=$(((from - 1 + i) % machines + 1))
     IFS='|' read -r -a list <<<"${targets[to]}"
-    out="$tmp/results/$from-$to"
-    "$client" --timeout "$client_timeout" "10.0.0.$to" "${list[@]}" >"$out" 2>"$out.err"
+    out="$tmp/results/$way-$from-$to"
+    expected="$tmp/expected/$(printf %02d "$to")"
+    if [[ $way == address ]]; then
+      fetch_by_address "$to" "${list[@]}" >"$out" 2>"$out.err"
+    else
+      list=("${list[@]:1}")
+      expected+=.rest
+      fetch_by_name "$to" "${list[@]}" >"$out" 2>"$out.err"
+    fi
     rc=$?
-    if cmp -s "$out" "$tmp/expected/$(printf %02d "$to")"; then
+    if cmp -s "$out" "$expected"; then
       verdict=ok
       rm -f "$out" "$out.err"
     else
       verdict=mismatch
     fi
     echo "$to ${#list[@]} $rc $verdict"
-  done >"$tmp/results/$from.log"
+  done >"$tmp/results/$way-$from.log"
 }
-export -f visit_all
-export machines client client_timeout tmp
+export -f visit_all fetch_by_address fetch_by_name
+export machines client client_timeout tmp config
 export targets_flat
 targets_flat=$(for n in $(seq "$machines"); do printf '%s\n' "${targets[n]}"; done)
 
-visit_began=$(now_us)
-visit_pids=()
-for n in $(seq "$machines"); do
-  ip netns exec "$(nsname "$n")" bash -c \
-    'mapfile -t lines <<<"$targets_flat"; targets=("" "${lines[@]}"); visit_all "$1"' _ "$n" &
-  visit_pids+=($!)
-done
-deadline=$((visit_began + visit_timeout * 1000000))
-for pid in "${visit_pids[@]}"; do
-  while kill -0 "$pid" 2>/dev/null; do
-    if (($(now_us) > deadline)); then
-      fail "the request phase did not end within ${visit_timeout} s"
-      exit 1
-    fi
-    sleep 0.2
+# request_phase WAY: all 30 machines at once, each asking the other 29; sets phase_ms.
+request_phase() {
+  local way=$1 n pid began deadline
+  local -a pids=()
+  began=$(now_us)
+  for n in $(seq "$machines"); do
+    ip netns exec "$(nsname "$n")" bash -c \
+      'mapfile -t lines <<<"$targets_flat"; targets=("" "${lines[@]}"); visit_all "$1" "$2"' \
+      _ "$way" "$n" &
+    pids+=($!)
   done
-  wait "$pid"
-done
-visit_ended=$(now_us)
-
-# ---- Through the browser's name resolution --------------------------------------------------
-# NOT ENABLED YET: www-browser's name service (src/client) is being built. Once it exists,
-# fill in fetch_by_name below; the step then runs and is checked like the requests above.
-#
-# fetch_by_name FROM NAME TARGET...: on machine FROM, resolve NAME the way the pupils'
-# browser does (the class's www.ini in the shared configuration directory, found through
-# Tavrix.INI in $tmp/program or --config-dir "$config"), then request each TARGET from the
-# address found, on one connection, and write the frames to stdout byte for byte.
-# Return 3 when the step is not available.
-fetch_by_name() {
-  return 3
-}
-
-requests_by_name() {
-  local from to name rc asked=0 wrong=0
-  local -a list
-  for from in $(seq "$machines"); do
-    for to in $(seq "$machines"); do
-      ((to == from)) && continue
-      # The name as the class knows it from www.ini; the targets of the by-address run,
-      # apart from the first (the bare address), asked through the name.
-      name=${folder[to]}
-      IFS='|' read -r -a list <<<"${targets[to]}"
-      fetch_by_name "$from" "$name" "${list[@]:1}" >"$tmp/results/name-$from-$to"
-      rc=$?
-      ((rc == 3)) && { note "requests by server name: skipped (no browser name service yet)"; return 0; }
-      asked=$((asked + 1))
-      if ((rc != 0)) || ! cmp -s "$tmp/results/name-$from-$to" "$tmp/expected/$(printf %02d "$to").rest"; then
-        wrong=$((wrong + 1))
-        fail "by name: $(addr "$from") -> $name (exit $rc)"
-      else
-        rm -f "$tmp/results/name-$from-$to"
+  deadline=$((began + visit_timeout * 1000000))
+  for pid in "${pids[@]}"; do
+    while kill -0 "$pid" 2>/dev/null; do
+      if (($(now_us) > deadline)); then
+        fail "requests by $way did not end within ${visit_timeout} s"
+        exit 1
       fi
+      sleep 0.2
     done
+    wait "$pid"
   done
-  note "requests by server name: $asked connections, $wrong failed"
+  phase_ms=$((($(now_us) - began) / 1000))
 }
-requests_by_name
 
-# ---- What the class saw ---------------------------------------------------------------------
+# tally WAY: counts what the phase saw (connections, requests, bad) and reports every
+# connection whose frames were wrong or missing.
+tally() {
+  local way=$1 from to count rc verdict log out detail first
+  connections=0 requests=0 bad=0
+  for from in $(seq "$machines"); do
+    log="$tmp/results/$way-$from.log"
+    [[ -f $log ]] || { fail "machine $(addr "$from") wrote no results"; continue; }
+    while read -r to count rc verdict; do
+      connections=$((connections + 1))
+      requests=$((requests + count))
+      [[ $rc == 0 && $verdict == ok ]] && continue
+      bad=$((bad + 1))
+      ((bad > 20)) && continue
+      out="$tmp/results/$way-$from-$to"
+      detail="exit status $rc"
+      first=$(head -n 1 "$out" | tr -d '\r')
+      [[ $first == "<received from $(addr "$to") >" ]] || detail+=", first line '$first'"
+      detail+=", $(cmp "$out" "$tmp/expected/$(printf %02d "$to")$([[ $way == name ]] && echo .rest)" 2>&1 | head -n 1)"
+      fail "by $way: $(addr "$from") -> $(addr "$to"): $detail; $(head -c 300 "$out.err")"
+    done <"$log"
+  done
+  ((bad > 20)) && fail "by $way: ... and $((bad - 20)) more connections with wrong or missing frames"
+  ((connections == machines * (machines - 1))) ||
+    fail "by $way: $connections connections made, $((machines * (machines - 1))) expected"
+}
 
-connections=0 requests=0 bad=0
-for from in $(seq "$machines"); do
-  log="$tmp/results/$from.log"
-  [[ -f $log ]] || { fail "machine $(addr "$from") wrote no results"; continue; }
-  while read -r to count rc verdict; do
-    connections=$((connections + 1))
-    requests=$((requests + count))
-    [[ $rc == 0 && $verdict == ok ]] && continue
-    bad=$((bad + 1))
-    out="$tmp/results/$from-$to"
-    detail="exit status $rc"
-    first=$(head -n 1 "$out" | tr -d '\r')
-    [[ $first == "<received from $(addr "$to") >" ]] || detail+=", first line '$first'"
-    detail+=", $(cmp "$out" "$tmp/expected/$(printf %02d "$to")" 2>&1 | head -n 1)"
-    ((bad <= 20)) && fail "$(addr "$from") -> $(addr "$to"): $detail; $(head -c 300 "$out.err")"
-  done <"$log"
-done
-((bad > 20)) && fail "... and $((bad - 20)) more connections with wrong or missing frames"
-expected_connections=$((machines * (machines - 1)))
-((connections == expected_connections)) ||
-  fail "$connections connections made, $expected_connections expected"
+# The four desktop programs save at the same moment, while the class starts requesting.
+desk_pids=()
+for n in "${desks[@]}"; do desk_pids+=("${server_pid[n]}"); done
+kill -USR1 "${desk_pids[@]}"
+
+request_phase address
+tally address
+summary="$connections connections, $requests requests by address, $bad failed, in $phase_ms ms"
+
+if ((by_name_enabled)); then
+  request_phase name
+  tally name
+  summary+="; $connections connections, $requests requests by server name, $bad failed, in $phase_ms ms"
+else
+  note "requests by server name: skipped (no browser name service yet)"
+fi
+
+# ---- What else must hold --------------------------------------------------------------------
 
 # The saves: every desktop program reports one, and when it began and ended.
 save_first=0 save_last=0 save_end=0
@@ -505,8 +522,7 @@ done
 ended=$(now_us)
 ms() { echo "$(($1 / 1000))"; }
 echo "$program: $machines machines ($((machines - ${#desks[@]})) www-serverd, ${#desks[@]} desktop programs);" \
-  "$connections connections, $requests requests, $bad failed;" \
-  "request phase $(ms $((visit_ended - visit_began))) ms;" \
+  "$summary;" \
   "saves began within $((save_last - save_first)) ms of each other, all done $((save_end - save_first)) ms after the first;" \
   "www.ini: $sections machine sections;" \
   "whole run $(ms $((ended - run_began))) ms"

@@ -39,18 +39,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <sys/socket.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int number)
-{
-    const char byte = char(number);
-    [[maybe_unused]] auto ignored = ::write(g_signalPipe[1], &byte, 1);
-}
 
 class StatusFile
 {
@@ -128,6 +120,19 @@ void typeText(QWidget *field, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    // SIGUSR1 and SIGUSR2 arrive through a descriptor that the event loop watches. Blocked
+    // before any thread exists, so that every thread Qt starts inherits the mask.
+    sigset_t commands;
+    sigemptyset(&commands);
+    sigaddset(&commands, SIGUSR1);
+    sigaddset(&commands, SIGUSR2);
+    ::sigprocmask(SIG_BLOCK, &commands, nullptr);
+    const int signalFd = ::signalfd(-1, &commands, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        std::perror("classroom-desk: signalfd");
+        return 1;
+    }
+
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("www-server"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -164,19 +169,6 @@ int main(int argc, char *argv[])
     const QString seat = parser.value(seatOption);
     StatusFile status(parser.value(statusOption));
     g_status = &status;
-
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-        std::perror("classroom-desk: socketpair");
-        return 1;
-    }
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGUSR1, &action, nullptr);
-    ::sigaction(SIGUSR2, &action, nullptr);
 
     TForm2::Options options;
     options.programDir = QFile::encodeName(QDir(parser.value(programDirOption)).absolutePath()) + '/';
@@ -230,17 +222,17 @@ int main(int argc, char *argv[])
     });
     startWatch.start();
 
-    QSocketNotifier signalNotifier {qintptr(g_signalPipe[0]), QSocketNotifier::Read};
+    QSocketNotifier signalNotifier {qintptr(signalFd), QSocketNotifier::Read};
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
-        char number = 0;
-        if (::read(g_signalPipe[0], &number, 1) != 1)
+        signalfd_siginfo info {};
+        if (::read(signalFd, &info, sizeof info) != ssize_t(sizeof info))
             return;
-        if (number == SIGUSR1) {
+        if (info.ssi_signo == SIGUSR1) {
             const qint64 begin = QDateTime::currentMSecsSinceEpoch();
             form2->Konfigurationspeichern1->trigger();
             const qint64 end = QDateTime::currentMSecsSinceEpoch();
             status.add("saved " + QByteArray::number(begin) + ' ' + QByteArray::number(end));
-        } else if (number == SIGUSR2) {
+        } else if (info.ssi_signo == SIGUSR2) {
             form2->Beenden1->trigger();
             if (form2->isVisible()) {
                 status.fault(QStringLiteral("\"&Beenden\" did not close the main window"));
