@@ -61,7 +61,7 @@ readonly desks=(5 12 19 26)
 readonly port=5080
 readonly client_timeout=10     # seconds per frame
 readonly start_timeout=90      # seconds for all 30 servers to listen
-readonly visit_timeout=300     # seconds for the whole request phase
+readonly visit_timeout=200     # seconds for one request phase (ctest gives the run 600)
 
 now_us() { local t=${EPOCHREALTIME/./}; echo "$((10#$t))"; }
 run_began=$(now_us)
@@ -181,7 +181,8 @@ declare -a targets
 make_pages() {
   local n=$1 webroot=$2 a name
   a=$(addr "$n"); name=${folder[n]}
-  local dir="$webroot/$name" exp="$tmp/expected/$(printf %02d "$n")"
+  local dir="$webroot/$name" exp
+  exp="$tmp/expected/$(printf %02d "$n")"
   mkdir -p "$dir/ag" "$(dirname "$exp")"
 
   local -a index=("Willkommen bei $name!"
@@ -296,7 +297,7 @@ died() {
 }
 
 deadline=$(($(now_us) + start_timeout * 1000000))
-pending=($(seq "$machines"))
+mapfile -t pending < <(seq "$machines")
 while ((${#pending[@]})); do
   still=()
   for n in "${pending[@]}"; do
@@ -499,7 +500,7 @@ done
 expected_entries=$( { echo www.ini; for n in "${desks[@]}"; do addr "$n"; done; } | sort)
 found_entries=$(ls -A "$config" | sort)
 [[ $found_entries == "$expected_entries" ]] ||
-  fail "the configuration directory holds $(echo $found_entries), expected $(echo $expected_entries)"
+  fail "the configuration directory holds ${found_entries//$'\n'/ }; expected ${expected_entries//$'\n'/ }"
 
 # No server died, and every one ends cleanly: the desktop programs through "Beenden"
 # (nothing left to ask after the save), www-serverd on SIGTERM.
@@ -510,6 +511,11 @@ for n in $(seq "$machines"); do
   if is_desk "$n"; then kill -USR2 "${server_pid[n]}" 2>/dev/null; else kill -TERM "${server_pid[n]}" 2>/dev/null; fi
 done
 for n in $(seq "$machines"); do
+  for _ in $(seq 300); do kill -0 "${server_pid[n]}" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "${server_pid[n]}" 2>/dev/null; then
+    fail "$(server_name "$n") on $(addr "$n") still runs 30 s after it was told to end"
+    continue
+  fi
   wait "${server_pid[n]}"
   rc=$?
   ((rc == 0)) || fail "$(server_name "$n") on $(addr "$n") ended with exit status $rc; stderr: $(tail -n 5 "$(mdir "$n")/server.err")"

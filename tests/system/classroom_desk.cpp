@@ -138,21 +138,20 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("One pupil's www-server in the class simulation (scripts/classroom-test.sh)."));
+    parser.setApplicationDescription(QStringLiteral(
+        "One pupil's www-server in the class simulation (scripts/classroom-test.sh)."));
     parser.addHelpOption();
-    const QCommandLineOption programDirOption(
-        QStringLiteral("program-dir"), QStringLiteral("Directory holding Tavrix.INI."),
-        QStringLiteral("DIR"));
+    const QCommandLineOption programDirOption(QStringLiteral("program-dir"),
+                                              QStringLiteral("Directory holding Tavrix.INI."),
+                                              QStringLiteral("DIR"));
     const QCommandLineOption statusOption(QStringLiteral("status"),
                                           QStringLiteral("Status file to append to."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption nameOption(QStringLiteral("server-name"),
                                         QStringLiteral("Server name the pupil types."),
                                         QStringLiteral("NAME"));
-    const QCommandLineOption seatOption(QStringLiteral("seat"),
-                                        QStringLiteral("Seat the pupil types."),
-                                        QStringLiteral("SEAT"));
+    const QCommandLineOption seatOption(
+        QStringLiteral("seat"), QStringLiteral("Seat the pupil types."), QStringLiteral("SEAT"));
     parser.addOptions({programDirOption, statusOption, nameOption, seatOption});
     parser.addPositionalArgument(QStringLiteral("LOCAL_ADDRESS"),
                                  QStringLiteral("The machine's address, as www-server takes it."));
@@ -171,7 +170,8 @@ int main(int argc, char *argv[])
     g_status = &status;
 
     TForm2::Options options;
-    options.programDir = QFile::encodeName(QDir(parser.value(programDirOption)).absolutePath()) + '/';
+    options.programDir =
+        QFile::encodeName(QDir(parser.value(programDirOption)).absolutePath()) + '/';
     options.args = {address.toUtf8()};
 
     // Created in this order and destroyed in the reverse one, as by www-server's entry.
@@ -214,9 +214,9 @@ int main(int argc, char *argv[])
         typeText(form2->EdServer, serverName);
         typeText(form2->edPlatz, seat);
         if (form2->EdServer->text() != serverName || form2->edPlatz->text() != seat) {
-            status.fault(QStringLiteral("typed \"%1\" / \"%2\", the fields hold \"%3\" / \"%4\"")
-                             .arg(serverName, seat, form2->EdServer->text(),
-                                  form2->edPlatz->text()));
+            status.fault(
+                QStringLiteral("typed \"%1\" / \"%2\", the fields hold \"%3\" / \"%4\"")
+                    .arg(serverName, seat, form2->EdServer->text(), form2->edPlatz->text()));
         }
         status.add("ready");
     });
