@@ -32,8 +32,8 @@ QString socketErrorText(int code, const char *call)
         .arg(QLatin1String(call));
 }
 
-// Holds a connection for the duration of a handler, so that it outlives its own
-// disconnect when that is handled in a nested event loop.
+// Holds a connection for the duration of a handler, so that it is released only after
+// the handler has returned, whatever closed it meanwhile in a nested event loop.
 class Hold
 {
 public:
@@ -110,71 +110,6 @@ QByteArray ClientSocket::RemoteAddress() const
     return isOpen() ? m_remoteAddress : QByteArray();
 }
 
-void ClientSocket::setState(State next)
-{
-    // The server's list of deferred reads holds exactly the connections in ReadDeferred.
-    if (m_state == State::ReadDeferred)
-        m_server->dropDeferredRead(this);
-    else if (next == State::ReadDeferred)
-        m_server->addDeferredRead(this);
-    m_state = next;
-}
-
-void ClientSocket::updateNotifiers()
-{
-    if (m_fd < 0)
-        return;
-    // Reads also pause while much waits to be sent, so that a client that never reads
-    // cannot make the server hold more.
-    m_readNotifier->setEnabled(m_state == State::Reading
-                               && bytesToWrite() < ServerSocket::kOutputHighWater);
-    m_writeNotifier->setEnabled(m_state != State::ReportingError && bytesToWrite() > 0);
-}
-
-void ClientSocket::flush()
-{
-    while (m_fd >= 0 && m_outOffset < m_out.size()) {
-        const ssize_t sent = ::send(m_fd, m_out.constData() + m_outOffset,
-                                    size_t(m_out.size() - m_outOffset), MSG_NOSIGNAL);
-        if (sent > 0) {
-            m_outOffset += sent;
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        const int code = sent < 0 ? errno : EPIPE;
-        m_out.clear();
-        m_outOffset = 0;
-        if (m_state == State::Draining)
-            close(); // already reported as disconnected: what was left goes nowhere
-        else
-            raiseError(eeSend, code);
-        return;
-    }
-    if (m_outOffset == m_out.size()) {
-        m_out.clear();
-        m_outOffset = 0;
-        if (m_state == State::Draining && m_holds == 0) {
-            close();
-            return;
-        }
-    }
-    updateNotifiers();
-}
-
-void ClientSocket::handlerReturned()
-{
-    if (m_state == State::Closed) {
-        if (m_holds == 0)
-            release();
-    } else if (m_holds == 0 || isOpen()) {
-        // While draining, the outermost handler sends what is left and closes.
-        flush();
-    }
-}
-
 void ClientSocket::raiseAccept()
 {
     {
@@ -184,19 +119,12 @@ void ClientSocket::raiseAccept()
     handlerReturned();
 }
 
-void ClientSocket::onWritable()
-{
-    flush();
-}
-
 void ClientSocket::onReadable()
 {
     if (m_state != State::Reading)
         return;
     if (!m_server->readMayNest()) {
-        // Too deep already: wait until an outer read handler has returned.
-        setState(State::ReadDeferred);
-        updateNotifiers();
+        deferRead(); // too deep already: wait until an outer read handler has returned
         return;
     }
 
@@ -237,6 +165,12 @@ void ClientSocket::onReadable()
     }
     // The system reported an error on its own (a reset, for instance).
     raiseError(eeReceive, error);
+}
+
+void ClientSocket::deferRead()
+{
+    setState(State::ReadDeferred);
+    updateNotifiers();
 }
 
 void ClientSocket::resumeRead()
@@ -332,6 +266,82 @@ void ClientSocket::close()
         release(); // otherwise when the last handler holding it returns
 }
 
+void ClientSocket::release()
+{
+    m_server->forget(this);
+    deleteLater();
+}
+
+void ClientSocket::setState(State next)
+{
+    // The server's list of deferred reads holds exactly the connections in ReadDeferred.
+    if (m_state == State::ReadDeferred)
+        m_server->dropDeferredRead(this);
+    else if (next == State::ReadDeferred)
+        m_server->addDeferredRead(this);
+    m_state = next;
+}
+
+void ClientSocket::handlerReturned()
+{
+    if (m_state == State::Closed) {
+        if (m_holds == 0)
+            release();
+    } else if (m_holds == 0 || isOpen()) {
+        // While draining, the outermost handler sends what is left and closes.
+        flush();
+    }
+}
+
+void ClientSocket::onWritable()
+{
+    flush();
+}
+
+void ClientSocket::flush()
+{
+    while (m_fd >= 0 && m_outOffset < m_out.size()) {
+        const ssize_t sent = ::send(m_fd, m_out.constData() + m_outOffset,
+                                    size_t(m_out.size() - m_outOffset), MSG_NOSIGNAL);
+        if (sent > 0) {
+            m_outOffset += sent;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        const int code = sent < 0 ? errno : EPIPE;
+        m_out.clear();
+        m_outOffset = 0;
+        if (m_state == State::Draining)
+            close(); // already reported as disconnected: what was left goes nowhere
+        else
+            raiseError(eeSend, code); // unless an error is being reported already
+        return;
+    }
+    if (m_outOffset == m_out.size()) {
+        m_out.clear();
+        m_outOffset = 0;
+        if (m_state == State::Draining && m_holds == 0) {
+            close();
+            return;
+        }
+    }
+    updateNotifiers();
+}
+
+void ClientSocket::updateNotifiers()
+{
+    if (m_fd < 0)
+        return;
+    // Reads also pause while much waits to be sent, so that a client that never reads
+    // cannot make the server hold more.
+    m_readNotifier->setEnabled(m_state == State::Reading
+                               && bytesToWrite() < ServerSocket::kOutputHighWater);
+    m_writeNotifier->setEnabled(m_state != State::ReportingError && bytesToWrite() > 0);
+}
+
 void ClientSocket::closeFd()
 {
     m_readNotifier->setEnabled(false);
@@ -340,12 +350,6 @@ void ClientSocket::closeFd()
         ::close(m_fd);
         m_fd = -1;
     }
-}
-
-void ClientSocket::release()
-{
-    m_server->forget(this);
-    deleteLater();
 }
 
 // ---------------------------------------------------------------------------

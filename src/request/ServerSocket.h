@@ -62,21 +62,23 @@ private:
 
     ClientSocket(ServerSocket *server, int fd, const QByteArray &remoteAddress);
 
-    void raiseAccept();                          // server, right after accepting
-    void onReadable();                           // Reading: read, disconnect or error event
-    void onWritable();
+    // Transitions, in the order of a connection's life.
+    void raiseAccept();                          // server: right after accepting
+    void onReadable();                           // Reading: raises read, disconnect or error
     void deferRead();                            // Reading -> ReadDeferred
     void resumeRead();                           // server: ReadDeferred -> Reading
     void raiseRead();                            // stays open
     void raiseError(ErrorEvent event, int code); // open -> ReportingError -> Draining or Closed
     void raiseDisconnect();                      // open -> Draining
     void close();                                // server and the above: any -> Closed
+    void release();                              // Closed and no handler holds it: deleted later
+
     void setState(State next);
     void handlerReturned(); // sends what the handler queued, or releases once closed
-    void flush();
+    void onWritable();
+    void flush(); // a failed send raises the error; a drained Draining connection is closed
     void updateNotifiers();
     void closeFd();
-    void release();
 
     ServerSocket *m_server;
     int m_fd;
@@ -165,7 +167,8 @@ private:
     QList<ClientSocket *> m_connections;
     QList<ClientSocket *> m_deferredReads; // exactly the connections in ReadDeferred
     int m_readDepth = 0;                   // read handlers running, nested in each other
-    std::unique_ptr<char[]> m_readBuffer; // what recv() fills, before it joins a connection's text
+    // What recv() fills, before the bytes join a connection's text.
+    std::unique_ptr<char[]> m_readBuffer;
 };
 
 } // namespace www

@@ -267,9 +267,8 @@ TEST(ServerSocket, connectionErrors_sendFailureIsFollowedByDisconnect)
                 socket->SendText(QByteArray(2 * ServerSocket::kOutputHighWater, 'a'));
             };
             ASSERT_TRUE(client.send("x"));
-            ASSERT_TRUE(waitFor([&] {
-                return server->unsentBytes() >= ServerSocket::kOutputHighWater;
-            }));
+            ASSERT_TRUE(
+                waitFor([&] { return server->unsentBytes() >= ServerSocket::kOutputHighWater; }));
         } else {
             ASSERT_TRUE(waitFor([&] { return server->connectionCount() == 1; }));
         }
@@ -279,7 +278,8 @@ TEST(ServerSocket, connectionErrors_sendFailureIsFollowedByDisconnect)
         EXPECT_EQ(joined(handlers.events), joined(c.events));
         EXPECT_EQ(server->unsentBytes(), 0);
         ASSERT_EQ(handlers.exceptions.size(), 1);
-        EXPECT_TRUE(handlers.exceptions.first().startsWith(QStringLiteral("Windows-Socket-Fehler: ")));
+        EXPECT_TRUE(
+            handlers.exceptions.first().startsWith(QStringLiteral("Windows-Socket-Fehler: ")));
         EXPECT_TRUE(handlers.exceptions.first().endsWith(QStringLiteral("auf API ") + c.api))
             << handlers.exceptions.first().toStdString();
     }
