@@ -18,9 +18,10 @@ class ServerSocket;
 // The operations that failed, as handed to the error handler.
 enum ErrorEvent { eeSend, eeReceive };
 
-// One accepted TCP connection. Lives until its disconnect has been handled and no
-// handler holds it any more, or until the server socket is closed; a handler may keep
-// using it after its disconnect has been handled (sending then does nothing).
+// One accepted TCP connection. Lives until it is closed (once its disconnect has been
+// handled and what was queued is sent, after an error the system reported by itself, or
+// with the server socket) and no handler holds it any more. A handler may keep using it
+// after it was closed: sending then does nothing.
 class ClientSocket : public QObject
 {
     Q_OBJECT
