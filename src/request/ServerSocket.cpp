@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace www {
 
@@ -31,8 +32,8 @@ QString socketErrorText(int code, const char *call)
         .arg(QLatin1String(call));
 }
 
-// Holds a connection for the duration of a handler, so that it outlives its own
-// disconnect when that is handled in a nested event loop.
+// Holds a connection for the duration of a handler, so that it is released only after
+// the handler has returned, whatever closed it meanwhile in a nested event loop.
 class Hold
 {
 public:
@@ -53,6 +54,16 @@ private:
 
 // ---------------------------------------------------------------------------
 // ClientSocket
+//
+// A connection starts Reading. Too many read handlers nested in each other send it to
+// ReadDeferred, and the return of one of them back to Reading. A failed send or
+// receive makes it ReportingError while the error handler runs; after a send it then
+// raises the disconnect and goes on Draining, after a receive (an error the system
+// reported by itself) it is closed without a disconnect. The end of the client's stream
+// raises the disconnect and makes it Draining: what is queued goes out, and once it is
+// sent and no handler holds the connection, it is closed. Closing the server socket
+// closes it in any state. A closed connection is released, removed from the server and
+// deleted later, as soon as no handler holds it.
 
 ClientSocket::ClientSocket(ServerSocket *server, int fd, const QByteArray &remoteAddress)
     : QObject(server)
@@ -69,6 +80,7 @@ ClientSocket::ClientSocket(ServerSocket *server, int fd, const QByteArray &remot
 
 ClientSocket::~ClientSocket()
 {
+    // Closed already, unless the server is being destroyed with it.
     closeFd();
 }
 
@@ -95,86 +107,24 @@ void ClientSocket::SendText(const QByteArray &text)
 
 QByteArray ClientSocket::RemoteAddress() const
 {
-    return m_state == State::Open ? m_remoteAddress : QByteArray();
+    return isOpen() ? m_remoteAddress : QByteArray();
 }
 
-void ClientSocket::closeFd()
+void ClientSocket::raiseAccept()
 {
-    if (m_readNotifier)
-        m_readNotifier->setEnabled(false);
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(false);
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    {
+        Hold hold(m_holds);
+        m_server->m_handlers->ServerSocket1Accept(m_server, this);
     }
-}
-
-void ClientSocket::updateNotifiers()
-{
-    if (m_fd < 0)
-        return;
-    const bool reading =
-        m_state == State::Open && !m_readPaused && bytesToWrite() < ServerSocket::kOutputHighWater;
-    m_readNotifier->setEnabled(reading);
-    m_writeNotifier->setEnabled(bytesToWrite() > 0);
-}
-
-bool ClientSocket::flush()
-{
-    while (m_fd >= 0 && m_outOffset < m_out.size()) {
-        const ssize_t sent = ::send(m_fd, m_out.constData() + m_outOffset,
-                                    size_t(m_out.size() - m_outOffset), MSG_NOSIGNAL);
-        if (sent > 0) {
-            m_outOffset += sent;
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        const int code = sent < 0 ? errno : EPIPE;
-        m_out.clear();
-        m_outOffset = 0;
-        if (m_state == State::Open) {
-            m_server->deliverError(this, eeSend, code);
-        } else {
-            // Already reported as disconnected: what was left goes nowhere.
-            m_state = State::Closed;
-            closeFd();
-            m_server->release(this);
-        }
-        return false;
-    }
-    if (m_outOffset == m_out.size()) {
-        m_out.clear();
-        m_outOffset = 0;
-        if (m_state == State::Lingering && m_holds == 0) {
-            m_state = State::Closed;
-            closeFd();
-            m_server->release(this);
-            return true;
-        }
-    }
-    updateNotifiers();
-    return true;
-}
-
-void ClientSocket::onWritable()
-{
-    flush();
+    handlerReturned();
 }
 
 void ClientSocket::onReadable()
 {
-    if (m_fd < 0 || m_state != State::Open)
+    if (m_state != State::Reading)
         return;
-    if (m_server->m_readDepth >= ServerSocket::kMaxNestedReads) {
-        // Too deep already: wait until an outer read handler has returned.
-        m_readPaused = true;
-        updateNotifiers();
-        if (!m_server->m_deferredReads.contains(this))
-            m_server->m_deferredReads.append(this);
+    if (!m_server->readMayNest()) {
+        deferRead(); // too deep already: wait until an outer read handler has returned
         return;
     }
 
@@ -204,17 +154,202 @@ void ClientSocket::onReadable()
     }
     if (total > old) {
         // The end of the stream or an error behind the data shows at the next event.
-        m_server->deliverRead(this);
+        raiseRead();
         return;
     }
     if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK))
         return;
     if (got == 0) {
-        m_server->deliverDisconnect(this);
+        raiseDisconnect();
         return;
     }
     // The system reported an error on its own (a reset, for instance).
-    m_server->deliverError(this, eeReceive, error);
+    raiseError(eeReceive, error);
+}
+
+void ClientSocket::deferRead()
+{
+    setState(State::ReadDeferred);
+    updateNotifiers();
+}
+
+void ClientSocket::resumeRead()
+{
+    Q_ASSERT(m_state == State::ReadDeferred);
+    setState(State::Reading);
+    updateNotifiers();
+}
+
+void ClientSocket::raiseRead()
+{
+    m_server->enterRead();
+    {
+        Hold hold(m_holds);
+        m_server->m_handlers->ServerSocket1ClientRead(m_server, this);
+    }
+    m_server->leaveRead();
+    // Bytes the handler did not take are not lost: they are raised again with the next
+    // read event (the read notifier fires while the kernel has data; the buffer here
+    // only holds bytes already taken out of the kernel).
+    const auto readsWaiting = [this] {
+        return (m_state == State::Reading || m_state == State::ReadDeferred) && !m_in.isEmpty();
+    };
+    if (readsWaiting())
+        QMetaObject::invokeMethod(
+            this,
+            [this, readsWaiting] {
+                if (readsWaiting())
+                    raiseRead();
+            },
+            Qt::QueuedConnection);
+    handlerReturned();
+    m_server->resumeDeferredReads();
+}
+
+void ClientSocket::raiseError(ErrorEvent event, int code)
+{
+    if (m_state != State::Reading && m_state != State::ReadDeferred)
+        return;
+    // No further events for this connection while the error is being handled.
+    setState(State::ReportingError);
+    updateNotifiers();
+    int errorCode = code;
+    {
+        Hold hold(m_holds);
+        m_server->m_handlers->ServerSocket1ClientError(m_server, this, event, errorCode);
+        if (errorCode != 0)
+            m_server->m_handlers->ServerSocketException(
+                socketErrorText(errorCode, event == eeSend ? "send" : "recv"));
+    }
+    if (m_state != State::ReportingError) {
+        handlerReturned(); // closed meanwhile, with the server socket
+        return;
+    }
+    if (event == eeSend) {
+        // A failed send closes the connection, and the disconnect event follows.
+        m_out.clear();
+        m_outOffset = 0;
+        raiseDisconnect();
+    } else {
+        // An error the system reported by itself: no disconnect event.
+        close();
+    }
+}
+
+void ClientSocket::raiseDisconnect()
+{
+    if (!isOpen())
+        return;
+    // The client has ended its side. It may still be reading (a pipe into netcat ends
+    // with a half close right after the request), so what the handlers still running
+    // with this connection send, and what is queued, goes out before the socket is
+    // closed, as a graceful close would send it. No handler hears of it again. The
+    // write side carries on as it was: queued bytes leave when their handler returns.
+    setState(State::Draining);
+    m_readNotifier->setEnabled(false);
+    {
+        Hold hold(m_holds);
+        m_server->m_handlers->ServerSocket1ClientDisconnect(m_server, this);
+    }
+    handlerReturned();
+}
+
+void ClientSocket::close()
+{
+    if (m_state == State::Closed)
+        return;
+    setState(State::Closed);
+    m_out.clear();
+    m_outOffset = 0;
+    closeFd();
+    if (m_holds == 0)
+        release(); // otherwise when the last handler holding it returns
+}
+
+void ClientSocket::release()
+{
+    m_server->forget(this);
+    deleteLater();
+}
+
+void ClientSocket::setState(State next)
+{
+    // The server's list of deferred reads holds exactly the connections in ReadDeferred.
+    if (m_state == State::ReadDeferred)
+        m_server->dropDeferredRead(this);
+    else if (next == State::ReadDeferred)
+        m_server->addDeferredRead(this);
+    m_state = next;
+}
+
+void ClientSocket::handlerReturned()
+{
+    if (m_state == State::Closed) {
+        if (m_holds == 0)
+            release();
+    } else if (m_holds == 0 || isOpen()) {
+        // While draining, the outermost handler sends what is left and closes.
+        flush();
+    }
+}
+
+void ClientSocket::onWritable()
+{
+    flush();
+}
+
+void ClientSocket::flush()
+{
+    while (m_fd >= 0 && m_outOffset < m_out.size()) {
+        const ssize_t sent = ::send(m_fd, m_out.constData() + m_outOffset,
+                                    size_t(m_out.size() - m_outOffset), MSG_NOSIGNAL);
+        if (sent > 0) {
+            m_outOffset += sent;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        const int code = sent < 0 ? errno : EPIPE;
+        m_out.clear();
+        m_outOffset = 0;
+        if (m_state == State::Draining)
+            close(); // already reported as disconnected: what was left goes nowhere
+        else
+            raiseError(eeSend, code); // unless an error is being reported already
+        return;
+    }
+    if (m_outOffset == m_out.size()) {
+        m_out.clear();
+        m_outOffset = 0;
+        if (m_state == State::Draining && m_holds == 0) {
+            close();
+            return;
+        }
+    }
+    updateNotifiers();
+}
+
+void ClientSocket::updateNotifiers()
+{
+    if (m_fd < 0)
+        return;
+    // Reads also pause while much waits to be sent, so that a client that never reads
+    // cannot make the server hold more.
+    m_readNotifier->setEnabled(m_state == State::Reading
+                               && bytesToWrite() < ServerSocket::kOutputHighWater);
+    m_writeNotifier->setEnabled(m_state != State::ReportingError && bytesToWrite() > 0);
+}
+
+void ClientSocket::closeFd()
+{
+    m_readNotifier->setEnabled(false);
+    m_writeNotifier->setEnabled(false);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -305,18 +440,15 @@ void ServerSocket::close()
         ::close(m_listenFd);
         m_listenFd = -1;
     }
-    const QList<ClientSocket *> connections = m_connections;
-    m_connections.clear();
+    const QList<ClientSocket *> connections = std::exchange(m_connections, {});
     m_deferredReads.clear();
-    for (ClientSocket *socket : connections) {
-        socket->m_state = ClientSocket::State::Closed;
-        socket->m_out.clear();
-        socket->m_outOffset = 0;
-        socket->closeFd();
-        if (socket->m_holds == 0)
-            socket->deleteLater();
-        // A socket still held is deleted with the server (it stays its child).
-    }
+    for (ClientSocket *socket : connections)
+        socket->close();
+}
+
+void ServerSocket::forget(ClientSocket *socket)
+{
+    m_connections.removeOne(socket);
 }
 
 qint64 ServerSocket::unsentBytes() const
@@ -357,117 +489,19 @@ void ServerSocket::onAcceptable()
         ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         auto *socket = new ClientSocket(this, fd, QByteArray(text));
         m_connections.append(socket);
-        {
-            Hold hold(socket->m_holds);
-            m_handlers->ServerSocket1Accept(this, socket);
-        }
+        socket->raiseAccept();
         if (m_listenFd < 0)
             return; // closed by the handler
-        socket->flush();
     }
-}
-
-void ServerSocket::deliverRead(ClientSocket *socket)
-{
-    ++m_readDepth;
-    {
-        Hold hold(socket->m_holds);
-        m_handlers->ServerSocket1ClientRead(this, socket);
-    }
-    --m_readDepth;
-    // Bytes the handler did not take are not lost: they are raised again with the next
-    // read event (the read notifier fires while the kernel has data; the buffer here
-    // only holds bytes already taken out of the kernel).
-    if (socket->m_state == ClientSocket::State::Open && !socket->m_in.isEmpty())
-        QMetaObject::invokeMethod(
-            socket,
-            [this, socket] {
-                if (socket->m_state == ClientSocket::State::Open && !socket->m_in.isEmpty())
-                    deliverRead(socket);
-            },
-            Qt::QueuedConnection);
-    if (socket->m_state == ClientSocket::State::Closed)
-        release(socket);
-    else if (socket->m_holds == 0 || socket->m_state == ClientSocket::State::Open)
-        socket->flush();
-    resumeDeferredReads();
 }
 
 void ServerSocket::resumeDeferredReads()
 {
-    if (m_readDepth >= kMaxNestedReads || m_deferredReads.isEmpty())
+    if (!readMayNest() || m_deferredReads.isEmpty())
         return;
-    const QList<ClientSocket *> waiting = m_deferredReads;
-    m_deferredReads.clear();
-    for (ClientSocket *socket : waiting) {
-        socket->m_readPaused = false;
-        socket->updateNotifiers();
-    }
-}
-
-void ServerSocket::deliverDisconnect(ClientSocket *socket)
-{
-    if (socket->m_state != ClientSocket::State::Open)
-        return;
-    // The client has ended its side. It may still be reading (a pipe into netcat ends
-    // with a half close right after the request), so what the handlers still running
-    // with this connection send, and what is queued, goes out before the socket is
-    // closed, as a graceful close would send it. No handler hears of it again.
-    socket->m_state = ClientSocket::State::Lingering;
-    socket->m_readNotifier->setEnabled(false);
-    m_deferredReads.removeAll(socket);
-    {
-        Hold hold(socket->m_holds);
-        m_handlers->ServerSocket1ClientDisconnect(this, socket);
-    }
-    if (socket->m_holds == 0)
-        socket->flush(); // closes the socket once nothing is left to send
-}
-
-void ServerSocket::deliverError(ClientSocket *socket, ErrorEvent event, int code)
-{
-    if (socket->m_state != ClientSocket::State::Open)
-        return;
-    // No further events for this connection while the error is being handled.
-    socket->m_readNotifier->setEnabled(false);
-    socket->m_writeNotifier->setEnabled(false);
-    m_deferredReads.removeAll(socket);
-    int errorCode = code;
-    {
-        Hold hold(socket->m_holds);
-        m_handlers->ServerSocket1ClientError(this, socket, event, errorCode);
-    }
-    if (errorCode != 0)
-        m_handlers->ServerSocketException(
-            socketErrorText(errorCode, event == eeSend ? "send" : "recv"));
-    if (socket->m_state != ClientSocket::State::Open) {
-        release(socket); // closed meanwhile, by the server or a nested event
-        return;
-    }
-    if (event == eeSend) {
-        // A failed send closes the connection, and the disconnect event follows.
-        socket->m_out.clear();
-        socket->m_outOffset = 0;
-        deliverDisconnect(socket);
-    } else {
-        // An error the system reported by itself: the connection is released without a
-        // disconnect event.
-        socket->m_state = ClientSocket::State::Closed;
-        socket->m_out.clear();
-        socket->m_outOffset = 0;
-        socket->closeFd();
-        release(socket);
-    }
-}
-
-void ServerSocket::release(ClientSocket *socket)
-{
-    if (socket->m_holds > 0 || socket->m_state != ClientSocket::State::Closed)
-        return;
-    if (m_connections.removeOne(socket)) {
-        m_deferredReads.removeAll(socket);
-        socket->deleteLater();
-    }
+    const QList<ClientSocket *> waiting = std::exchange(m_deferredReads, {});
+    for (ClientSocket *socket : waiting)
+        socket->resumeRead();
 }
 
 } // namespace www

@@ -15,9 +15,13 @@ namespace www {
 
 class ServerSocket;
 
-// One accepted TCP connection. Lives until its disconnect has been handled and no
-// handler holds it any more, or until the server socket is closed; a handler may keep
-// using it after its disconnect has been handled (sending then does nothing).
+// The operations that failed, as handed to the error handler.
+enum ErrorEvent { eeSend, eeReceive };
+
+// One accepted TCP connection. Lives until it is closed (once its disconnect has been
+// handled and what was queued is sent, after an error the system reported by itself, or
+// with the server socket) and no handler holds it any more. A handler may keep using it
+// after it was closed: sending then does nothing.
 class ClientSocket : public QObject
 {
     Q_OBJECT
@@ -34,36 +38,63 @@ public:
     // Dotted IPv4 address of the other end; empty once the connection is closed.
     QByteArray RemoteAddress() const;
 
-    bool isOpen() const { return m_state == State::Open; }
+    // Open until its disconnect is raised or it is closed.
+    bool isOpen() const
+    {
+        return m_state == State::Reading || m_state == State::ReadDeferred
+               || m_state == State::ReportingError;
+    }
     qint64 bytesToWrite() const { return m_out.size() - m_outOffset; }
 
 private:
+    // The server creates connections and calls the transitions marked "server" below;
+    // it reads and writes none of the fields.
     friend class ServerSocket;
-    enum class State { Open, Lingering, Closed };
+
+    // Where the connection is in its life. Each transition is one method below, and
+    // close() is the only way into Closed.
+    enum class State {
+        Reading,        // open: arriving bytes raise the read event
+        ReadDeferred,   // open, but read handlers are nested too deep: waits on the server
+        ReportingError, // open, but the error handler runs: no event is raised meanwhile
+        Draining,       // the disconnect is raised: what is queued goes out, then closed
+        Closed,         // descriptor closed, queue dropped: released once no handler holds it
+    };
 
     ClientSocket(ServerSocket *server, int fd, const QByteArray &remoteAddress);
-    void onReadable();
+
+    // Transitions, in the order of a connection's life.
+    void raiseAccept();                          // server: right after accepting
+    void onReadable();                           // Reading: raises read, disconnect or error
+    void deferRead();                            // Reading -> ReadDeferred
+    void resumeRead();                           // server: ReadDeferred -> Reading
+    void raiseRead();                            // stays open
+    void raiseError(ErrorEvent event, int code); // open -> ReportingError -> Draining or Closed
+    void raiseDisconnect();                      // open -> Draining
+    void close();                                // server and the above: any -> Closed
+    void release();                              // Closed and no handler holds it: deleted later
+
+    void setState(State next);
+    void handlerReturned(); // sends what the handler queued, or releases once closed
     void onWritable();
-    bool flush(); // false after a failed send (the error is pending)
+    void flush(); // a failed send raises the error; a drained Draining connection is closed
     void updateNotifiers();
     void closeFd();
 
     ServerSocket *m_server;
     int m_fd;
     QByteArray m_remoteAddress;
-    State m_state = State::Open;
+    State m_state = State::Reading;
+    // Handlers running with this connection. A count beside the state, because nested
+    // event loops let several hold it at once in any state (a read handler and, inside
+    // it, the disconnect of the same connection); it is released when the last returns.
+    int m_holds = 0;
     QByteArray m_in;  // read by the layer, not yet taken by ReceiveText
     QByteArray m_out; // queued, not yet sent
     qsizetype m_outOffset = 0;
-    int m_holds = 0; // handlers running with this connection
-    bool m_readPaused = false;
-    bool m_disconnectHandled = false;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
 };
-
-// The operations that failed, as handed to the error handler.
-enum ErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept };
 
 // The four connection events. Called one at a time on the thread that runs the event
 // loop; a handler may run the event loop itself, which can deliver further events,
@@ -117,13 +148,17 @@ public:
     static constexpr int kAcceptRetryMs = 100;
 
 private:
+    // The connection raises its own events through m_handlers and asks the server for
+    // what all connections share: the read nesting, the deferred reads, the scratch buffer.
     friend class ClientSocket;
     void onAcceptable();
-    void deliverRead(ClientSocket *socket);
-    void deliverDisconnect(ClientSocket *socket);
-    void deliverError(ClientSocket *socket, ErrorEvent event, int code);
-    void release(ClientSocket *socket);
+    bool readMayNest() const { return m_readDepth < kMaxNestedReads; }
+    void enterRead() { ++m_readDepth; }
+    void leaveRead() { --m_readDepth; }
+    void addDeferredRead(ClientSocket *socket) { m_deferredReads.append(socket); }
+    void dropDeferredRead(ClientSocket *socket) { m_deferredReads.removeOne(socket); }
     void resumeDeferredReads();
+    void forget(ClientSocket *socket);
     char *readBuffer();
 
     ServerSocketHandlers *m_handlers;
@@ -131,9 +166,10 @@ private:
     int m_listenFd = -1;
     QSocketNotifier *m_acceptNotifier = nullptr;
     QList<ClientSocket *> m_connections;
-    QList<ClientSocket *> m_deferredReads;
-    int m_readDepth = 0;
-    std::unique_ptr<char[]> m_readBuffer; // what recv() fills, before it joins a connection's text
+    QList<ClientSocket *> m_deferredReads; // exactly the connections in ReadDeferred
+    int m_readDepth = 0;                   // read handlers running, nested in each other
+    // What recv() fills, before the bytes join a connection's text.
+    std::unique_ptr<char[]> m_readBuffer;
 };
 
 } // namespace www

@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+//
+// The socket layer on its own, under handlers that run the event loop inside themselves
+// as the request handler and the modal error message do: a connection closed while a
+// handler still holds it, the two kinds of connection error, and the bound on read
+// handlers nested in each other.
+
+#include "TestSupport.h"
+
+#include "request/ServerSocket.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace www;
+using wwwtest::waitFor;
+
+namespace {
+
+// Records every event as a line; a hook runs inside the handler, while it holds the
+// connection. Leaves ErrorCode at 0 unless told to keep it.
+class RecordingHandlers : public ServerSocketHandlers
+{
+public:
+    using Hook = std::function<void(ClientSocket *)>;
+    QByteArrayList events;
+    QStringList exceptions;
+    bool keepErrorCode = false;
+    Hook onAccept, onRead, onDisconnect, onError;
+
+    void ServerSocket1Accept(ServerSocket *, ClientSocket *Socket) override
+    {
+        record("accept", onAccept, Socket);
+    }
+    void ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socket) override
+    {
+        record("read " + Socket->ReceiveText(), onRead, Socket);
+    }
+    void ServerSocket1ClientDisconnect(ServerSocket *, ClientSocket *Socket) override
+    {
+        record("disconnect", onDisconnect, Socket);
+    }
+    void ServerSocket1ClientError(ServerSocket *, ClientSocket *Socket, ErrorEvent event,
+                                  int &ErrorCode) override
+    {
+        record(event == eeSend ? "error send" : "error receive", onError, Socket);
+        if (!keepErrorCode)
+            ErrorCode = 0;
+    }
+    void ServerSocketException(const QString &message) override { exceptions << message; }
+
+private:
+    void record(const QByteArray &event, const Hook &hook, ClientSocket *socket)
+    {
+        events << event;
+        if (hook)
+            hook(socket);
+    }
+};
+
+// A loopback client on a plain descriptor, closed when destroyed.
+class Peer
+{
+public:
+    explicit Peer(quint16 port)
+        : m_fd(wwwtest::connectLoopback(port))
+    {
+    }
+    ~Peer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    bool valid() const { return m_fd >= 0; }
+    bool send(const char *text) const
+    {
+        const auto length = std::strlen(text);
+        return ::send(m_fd, text, length, MSG_NOSIGNAL) == ssize_t(length);
+    }
+    void endWriting() const { ::shutdown(m_fd, SHUT_WR); }
+    // SO_LINGER 0: close() sends a reset instead of the orderly end.
+    void reset()
+    {
+        linger hard {1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    // Runs the server's loop until done(received) or the server has closed; the bytes.
+    QByteArray receive(const std::function<bool(const QByteArray &)> &done = {})
+    {
+        QByteArray received;
+        m_ended = false;
+        waitFor([&] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0) {
+                    m_ended = n == 0;
+                    break;
+                }
+                received.append(buffer, n);
+            }
+            return m_ended || (done && done(received));
+        });
+        return received;
+    }
+    bool ended() const { return m_ended; }
+
+private:
+    int m_fd = -1;
+    bool m_ended = false;
+};
+
+std::unique_ptr<ServerSocket> openServer(ServerSocketHandlers *handlers)
+{
+    auto server = std::make_unique<ServerSocket>(handlers);
+    server->setPort(0);
+    QString error;
+    EXPECT_TRUE(server->open(&error)) << error.toStdString();
+    return server;
+}
+
+std::string joined(const QByteArrayList &list)
+{
+    return list.join(", ").toStdString();
+}
+
+std::string joined(const QStringList &list)
+{
+    return list.join(QStringLiteral(", ")).toStdString();
+}
+
+// Whichever way a connection is closed while one of its handlers runs the event loop,
+// the handler keeps a valid object that sends nothing and has no address; no further
+// event is raised for it, and it is released (removed and deleted) once the handler
+// has returned.
+TEST(ServerSocket, closedWhileAHandlerHoldsIt_isReleasedWhenTheHandlerReturns)
+{
+    enum class Holder { Accept, Read, Disconnect, Error };
+    enum class Closer { Server, ClientReset };
+    struct Case
+    {
+        const char *name;
+        Holder holder;
+        Closer closer;
+        QByteArrayList events;
+    };
+    const Case cases[] = {
+        {"accept handler, server closed", Holder::Accept, Closer::Server, {"accept"}},
+        {"read handler, server closed", Holder::Read, Closer::Server, {"accept", "read x"}},
+        {"disconnect handler, server closed",
+         Holder::Disconnect,
+         Closer::Server,
+         {"accept", "disconnect"}},
+        {"error handler, server closed",
+         Holder::Error,
+         Closer::Server,
+         {"accept", "error receive"}},
+        {"accept handler, client reset",
+         Holder::Accept,
+         Closer::ClientReset,
+         {"accept", "error receive"}},
+        {"read handler, client reset",
+         Holder::Read,
+         Closer::ClientReset,
+         {"accept", "read x", "error receive"}},
+    };
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHandlers handlers;
+        std::unique_ptr<ServerSocket> server = openServer(&handlers);
+        Peer client(server->listeningPort());
+        ASSERT_TRUE(client.valid());
+
+        QPointer<ClientSocket> held;
+        bool hookRan = false;
+        RecordingHandlers::Hook hook = [&](ClientSocket *socket) {
+            held = socket;
+            socket->SendText("before");
+            if (c.closer == Closer::Server) {
+                server->close();
+            } else {
+                client.reset();
+                ASSERT_TRUE(waitFor([&] { return handlers.events.size() == c.events.size(); }));
+            }
+            socket->SendText("after");
+            EXPECT_FALSE(socket->isOpen());
+            EXPECT_EQ(socket->RemoteAddress(), QByteArray());
+            EXPECT_EQ(socket->bytesToWrite(), 0);
+            hookRan = true;
+        };
+        switch (c.holder) {
+        case Holder::Accept:
+            handlers.onAccept = hook;
+            break;
+        case Holder::Read:
+            handlers.onRead = hook;
+            ASSERT_TRUE(client.send("x"));
+            break;
+        case Holder::Disconnect:
+            handlers.onDisconnect = hook;
+            client.endWriting();
+            break;
+        case Holder::Error:
+            handlers.onError = hook;
+            client.reset();
+            break;
+        }
+
+        ASSERT_TRUE(waitFor([&] { return hookRan; }));
+        EXPECT_TRUE(waitFor([&] { return held.isNull(); })) << "connection never released";
+        EXPECT_EQ(server->connectionCount(), 0);
+        EXPECT_EQ(joined(handlers.events), joined(c.events));
+        EXPECT_TRUE(handlers.exceptions.isEmpty()) << joined(handlers.exceptions);
+        if (client.valid()) {
+            EXPECT_EQ(client.receive(), QByteArray());
+            EXPECT_TRUE(client.ended());
+        }
+    }
+}
+
+// A failed send is followed by the disconnect event; an error the system reports by
+// itself (a reset seen by a receive) is not. Either way the connection is released, and
+// an error code the handler leaves set becomes an exception naming the call.
+TEST(ServerSocket, connectionErrors_sendFailureIsFollowedByDisconnect)
+{
+    struct Case
+    {
+        const char *name;
+        bool outputWaiting; // reads pause behind it, so the reset shows on the send
+        QByteArrayList events;
+        QString api;
+    };
+    const Case cases[] = {
+        {"reset while reading", false, {"accept", "error receive"}, QStringLiteral("'recv'")},
+        {"reset while output waits",
+         true,
+         {"accept", "read x", "error send", "disconnect"},
+         QStringLiteral("'send'")},
+    };
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHandlers handlers;
+        handlers.keepErrorCode = true;
+        std::unique_ptr<ServerSocket> server = openServer(&handlers);
+        Peer client(server->listeningPort());
+        ASSERT_TRUE(client.valid());
+        if (c.outputWaiting) {
+            // More than the kernel buffers take, and more than the high-water mark.
+            handlers.onRead = [](ClientSocket *socket) {
+                socket->SendText(QByteArray(2 * ServerSocket::kOutputHighWater, 'a'));
+            };
+            ASSERT_TRUE(client.send("x"));
+            ASSERT_TRUE(
+                waitFor([&] { return server->unsentBytes() >= ServerSocket::kOutputHighWater; }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return server->connectionCount() == 1; }));
+        }
+        client.reset();
+
+        ASSERT_TRUE(waitFor([&] { return server->connectionCount() == 0; }));
+        EXPECT_EQ(joined(handlers.events), joined(c.events));
+        EXPECT_EQ(server->unsentBytes(), 0);
+        ASSERT_EQ(handlers.exceptions.size(), 1);
+        EXPECT_TRUE(
+            handlers.exceptions.first().startsWith(QStringLiteral("Windows-Socket-Fehler: ")));
+        EXPECT_TRUE(handlers.exceptions.first().endsWith(QStringLiteral("auf API ") + c.api))
+            << handlers.exceptions.first().toStdString();
+    }
+}
+
+// Every read handler runs the event loop until all clients have been read, or for a
+// while: the nesting stops at the bound, and the reads that had to wait are raised once
+// a handler returns.
+TEST(ServerSocket, readHandlersNestedTooDeep_waitAndAreRaisedLater)
+{
+    constexpr int kClients = ServerSocket::kMaxNestedReads + 8;
+    RecordingHandlers handlers;
+    std::unique_ptr<ServerSocket> server = openServer(&handlers);
+    std::vector<std::unique_ptr<Peer>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<Peer>(server->listeningPort()));
+        ASSERT_TRUE(clients.back()->valid());
+        ASSERT_TRUE(clients.back()->send("x"));
+    }
+
+    int reads = 0;
+    int depth = 0;
+    int deepest = 0;
+    handlers.onRead = [&](ClientSocket *socket) {
+        ++reads;
+        deepest = std::max(deepest, ++depth);
+        waitFor([&] { return reads == kClients; }, 100);
+        socket->SendText("ok");
+        --depth;
+    };
+
+    ASSERT_TRUE(waitFor([&] { return reads == kClients && depth == 0; }, 20000))
+        << reads << " reads, depth " << depth;
+    EXPECT_EQ(deepest, ServerSocket::kMaxNestedReads);
+    for (auto &client : clients)
+        EXPECT_EQ(client->receive([](const QByteArray &bytes) { return bytes == "ok"; }), "ok");
+    EXPECT_EQ(server->connectionCount(), kClients);
+}
+
+} // namespace
