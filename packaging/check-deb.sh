@@ -226,8 +226,8 @@ in_root apt-get install -y -q --no-install-recommends systemd man-db >/dev/null
 in_root systemd-analyze verify "$unit_instance" || die "systemd-analyze verify failed"
 in_root systemd-analyze security --offline=yes --no-pager --threshold="$threshold" \
   "$unit_instance" | tail -n 1 || die "exposure score above $exposure"
-in_root systemctl is-enabled "$unit_instance" 2>/dev/null | grep -qx disabled ||
-  die "the unit must be installed disabled"
+state="$(in_root systemctl is-enabled "$unit_instance" 2>/dev/null || true)"
+[ "$state" = disabled ] || die "the unit must be installed disabled, not $state"
 echo "ok: verified, disabled"
 
 say "www-serverd on 127.0.0.1:$port with the example pages, asked by www-client"
