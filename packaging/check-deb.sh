@@ -26,8 +26,8 @@
 #   WWW_CHECK_MIRROR   Debian mirror (default http://deb.debian.org/debian)
 #   WWW_CHECK_PORT     loopback port for the request test (default 15080)
 #   WWW_CHECK_SHOT     where the screenshot goes (default ./check-deb-screenshot.png)
-#   WWW_CHECK_EXPOSURE highest systemd exposure score allowed (default 3.2, the unit's
-#                      score when the service got its own account; lower is safer)
+#   WWW_CHECK_EXPOSURE highest systemd exposure score allowed (default 1.1, the unit's
+#                      score today; the unit with a fixed account scored 3.2)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,7 +36,7 @@ cache="${WWW_CHECK_CACHE:-$root.base}"
 mirror="${WWW_CHECK_MIRROR:-http://deb.debian.org/debian}"
 port="${WWW_CHECK_PORT:-15080}"
 shot="${WWW_CHECK_SHOT:-$PWD/check-deb-screenshot.png}"
-exposure="${WWW_CHECK_EXPOSURE:-3.2}"
+exposure="${WWW_CHECK_EXPOSURE:-1.1}"
 # systemd-analyze takes the threshold in tenths.
 threshold="$(awk -v x="$exposure" 'BEGIN { printf "%d", x * 10 + 0.5 }')"
 unit_instance="www-serverd@10.0.0.7.service"
@@ -148,9 +148,26 @@ fi
 exec 9>"$root.lock"
 flock -n 9 || die "another check is running on $root"
 
-cleanup() {
+nspawn_pid=""
+stop_container() {
+  if [ -n "$nspawn_pid" ]; then
+    # systemd-nspawn shuts the booted system down in order on SIGTERM.
+    kill "$nspawn_pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 1; done
+    kill -9 "$nspawn_pid" 2>/dev/null || true
+    nspawn_pid=""
+  fi
+}
+unmount_all() {
   local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
+  done
+  mounted=()
+}
+cleanup() {
   cleanup_unpacked
+  stop_container
   # Stop whatever the checks left running inside the root, then unmount in reverse order.
   if [ -d "$root/proc" ]; then
     for pid in $(ls /proc | grep -E '^[0-9]+$'); do
@@ -160,9 +177,7 @@ cleanup() {
     done
     sleep 1
   fi
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-    umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
-  done
+  unmount_all
 }
 trap cleanup EXIT
 
@@ -286,6 +301,60 @@ say "www-server with the large display at start (Grossanzeige=1)"
 in_root sed -i 's/^Grossanzeige=.*/Grossanzeige=1\r/' /srv/klasse/www.ini
 run_gui "-large"
 in_root sh -c 'kill "$(cat /tmp/xvfb.pid)"' 2>/dev/null || true
+
+if command -v systemd-nspawn >/dev/null; then
+  say "the service under systemd (the root booted with systemd-nspawn)"
+  # As the README sets it up: www.ini in /etc/www-server/, the pages in the state
+  # directory, one instance enabled. The port from www.ini, 15080 unless changed.
+  in_root sh -ec "
+    mkdir -p /etc/www-server /var/lib/www-server/www
+    cp /srv/klasse/www.ini /etc/www-server/
+    sed -i 's/^Grossanzeige=.*/Grossanzeige=0\r/' /etc/www-server/www.ini
+    cp -r /usr/share/doc/www-server/examples/konfig/10.0.0.7/www/. /var/lib/www-server/www/
+    systemctl enable www-serverd@10.0.0.7.service
+  "
+  unmount_all
+  systemd-nspawn -D "$root" --boot --private-network --register=no --keep-unit \
+    --machine=www-server-check --console=passive >"$root.nspawn.log" 2>&1 &
+  nspawn_pid=$!
+  leader=""
+  for _ in $(seq 30); do
+    leader="$(pgrep -P "$nspawn_pid" | head -n1 || true)"
+    [ -n "$leader" ] && break
+    sleep 1
+  done
+  [ -n "$leader" ] || { cat "$root.nspawn.log"; die "systemd-nspawn did not boot the root"; }
+  in_box() { nsenter -t "$leader" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+  in_box timeout 60 systemctl is-system-running --wait || true
+  in_box systemctl status --no-pager www-serverd@10.0.0.7.service || die "the service did not start"
+  frame="$(in_box www-client --port "$port" 127.0.0.1 10.0.0.7 || true)"
+  printf '%s' "$frame" | grep -q 'Goethe-Schule' || die "the service did not answer"
+  owner="$(in_box stat -c %U /var/lib/private/www-server)"
+  [ "$owner" != root ] || die "the state directory belongs to root: no DynamicUser account"
+  echo "ok: answered as 10.0.0.7; the pages' folder belongs to the service's account $owner"
+  in_box systemd-analyze security --no-pager --threshold="$threshold" \
+    www-serverd@10.0.0.7.service | tail -n 1 || die "exposure score above $exposure"
+
+  # A second instance finds the port taken: it must give up after the start limit and
+  # say why at error priority.
+  in_box systemctl start www-serverd@10.0.0.8.service || true
+  for _ in $(seq 60); do
+    [ "$(in_box systemctl is-failed www-serverd@10.0.0.8.service || true)" = failed ] &&
+      [ "$(in_box systemctl show -p SubState --value www-serverd@10.0.0.8.service)" = failed ] &&
+      break
+    sleep 1
+  done
+  in_box journalctl --no-pager -o short -u www-serverd@10.0.0.8.service | tail -n 4
+  [ "$(in_box systemctl show -p SubState --value www-serverd@10.0.0.8.service)" = failed ] ||
+    die "a port conflict keeps restarting the service"
+  errors="$(in_box journalctl --no-pager -o cat -p err -u www-serverd@10.0.0.8.service)"
+  [[ $errors == *"cannot listen"* ]] || die "\"cannot listen\" is not in the journal at error priority"
+  echo "ok: port taken, the second instance stopped after its start limit; the error is in journalctl -p err"
+  stop_container
+  mount_in proc proc "$root/proc"
+else
+  say "no systemd-nspawn (apt-get install systemd-container): the service is not started"
+fi
 
 say "removing the package again"
 in_root apt-get purge -y -q www-server >/dev/null
