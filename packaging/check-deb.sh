@@ -10,9 +10,12 @@
 #      unit's exposure score (systemd-analyze security, at most WWW_CHECK_EXPOSURE);
 #   2. the package installed into a fresh Debian 12 root (debootstrap + chroot):
 #      systemd-analyze verify of the unit, --help and --version of every program,
-#      www-serverd answering www-client with the example pages, and www-server on a
-#      virtual screen (Xvfb) with screenshots; then the package removed again.
-# Needs root, lintian, desktop-file-utils, appstream and debootstrap, and for step 2
+#      www-serverd answering www-client with the example pages, www-server on a
+#      virtual screen (Xvfb) with screenshots, the service www-serverd@10.0.0.7 in the
+#      root booted with systemd-nspawn (answers, own account, start limit, journal
+#      priority); then the package removed again.
+# Needs root, lintian, desktop-file-utils, appstream and debootstrap; systemd-container
+# for the service (without it that part is left out, with a note); for step 2
 # network access to a Debian mirror. Not run by CI.
 #
 #   packaging/check-deb.sh [--files-only] [DEB]
@@ -329,9 +332,9 @@ if command -v systemd-nspawn >/dev/null; then
   in_box systemctl status --no-pager www-serverd@10.0.0.7.service || die "the service did not start"
   frame="$(in_box www-client --port "$port" 127.0.0.1 10.0.0.7 || true)"
   printf '%s' "$frame" | grep -q 'Goethe-Schule' || die "the service did not answer"
-  owner="$(in_box stat -c %U /var/lib/private/www-server)"
-  [ "$owner" != root ] || die "the state directory belongs to root: no DynamicUser account"
-  echo "ok: answered as 10.0.0.7; the pages' folder belongs to the service's account $owner"
+  owner="$(in_box stat -c %u /var/lib/private/www-server)"
+  [ "$owner" != 0 ] || die "the state directory belongs to root: no DynamicUser account"
+  echo "ok: answered as 10.0.0.7; the pages' folder belongs to the service's account (uid $owner)"
   in_box systemd-analyze security --no-pager --threshold="$threshold" \
     www-serverd@10.0.0.7.service | tail -n 1 || die "exposure score above $exposure"
 
@@ -352,6 +355,7 @@ if command -v systemd-nspawn >/dev/null; then
   echo "ok: port taken, the second instance stopped after its start limit; the error is in journalctl -p err"
   stop_container
   mount_in proc proc "$root/proc"
+  mount_in devpts devpts "$root/dev/pts" newinstance,ptmxmode=0666
 else
   say "no systemd-nspawn (apt-get install systemd-container): the service is not started"
 fi

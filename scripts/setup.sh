@@ -31,7 +31,7 @@ test_packages=(
   xvfb xauth x11-apps       # a virtual screen for looking at the windows
   netcat-openbsd            # talking to the server by hand
   dpkg-dev file gzip        # building the .deb (packaging/build-deb.sh)
-  lintian desktop-file-utils appstream debootstrap  # checking it (packaging/check-deb.sh)
+  lintian desktop-file-utils appstream debootstrap systemd-container  # checking it (packaging/check-deb.sh)
 )
 packages=("${run_packages[@]}")
 if [ "$mode" = test ]; then packages+=("${test_packages[@]}"); fi
