@@ -30,6 +30,7 @@ test_packages=(
   libgtest-dev googletest
   xvfb xauth x11-apps       # a virtual screen for looking at the windows
   netcat-openbsd            # talking to the server by hand
+  iproute2                  # network namespaces for the class-of-30 test (scripts/classroom-test.sh)
   dpkg-dev file gzip        # building the .deb (packaging/build-deb.sh)
   lintian desktop-file-utils appstream debootstrap systemd-container  # checking it (packaging/check-deb.sh)
 )
