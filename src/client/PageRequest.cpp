@@ -29,8 +29,7 @@ PageRequest::~PageRequest()
 
 void PageRequest::start(const QString &host, quint16 port, const QByteArray &target, int timeoutMs)
 {
-    if (running())
-        finish(Outcome::Stopped, false);
+    abandon();
     dropSocket();
     m_reader = FrameReader(m_limit);
     m_sent = QByteArrayLiteral("REQUEST:") + target;
@@ -61,6 +60,12 @@ void PageRequest::stop()
 {
     if (running())
         finish(Outcome::Stopped);
+}
+
+void PageRequest::abandon()
+{
+    if (running())
+        finish(Outcome::Stopped, false);
 }
 
 ResponseFrame PageRequest::frame() const

@@ -63,6 +63,9 @@ public:
     void start(const QString &host, quint16 port, const QByteArray &target, int timeoutMs);
     // Ends a running request with Outcome::Stopped; does nothing otherwise.
     void stop();
+    // Ends a running request with Outcome::Stopped without finished(): for a caller that
+    // has moved on to something else.
+    void abandon();
 
     State state() const { return m_state; }
     // The state the request was in when it finished (for a time-out: connecting or not).
@@ -73,6 +76,7 @@ public:
     const QByteArray &receivedBytes() const { return m_reader.bytes(); }
     qint64 receivedTotal() const { return m_reader.totalBytes(); }
     Timings timings() const { return m_timings; }
+    qint64 elapsedUs() const { return m_clock.isValid() ? now() : -1; }
     bool running() const { return m_state != State::Idle && m_state != State::Finished; }
 
     // The received bytes taken apart (complete when the outcome is Complete).
