@@ -209,7 +209,7 @@ void BrowserWindow::buildWidgets()
     m_address->setPlaceholderText(QStringLiteral("Servername oder Adresse, z. B. zoo.de/tiere.txt"));
     m_address->setClearButtonEnabled(true);
     m_address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_address->setMinimumWidth(240);
+    m_address->setMinimumWidth(200);
     m_address->setAccessibleName(QStringLiteral("Adresse"));
     m_address->installEventFilter(this);
     m_addressHistory = new QStringListModel(this);
@@ -223,10 +223,13 @@ void BrowserWindow::buildWidgets()
     bar->setObjectName(QStringLiteral("navigationBar"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addAction(m_back);
-    bar->addAction(m_forward);
-    bar->addAction(m_reload);
-    bar->addAction(m_stop);
+    // The arrows, reload and stop are known from every browser: symbols with tool tips,
+    // so that the address line and the panels' buttons keep room for their words.
+    for (QAction *a : {m_back, m_forward, m_reload, m_stop}) {
+        bar->addAction(a);
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     auto *addressLabel = new QLabel(QStringLiteral(" &Adresse: "), this);
     addressLabel->setBuddy(m_address);
     bar->addWidget(addressLabel);
@@ -593,9 +596,12 @@ void BrowserWindow::navigate(const QByteArray &typed, Visit how)
                                         "Programm WWW-Server den Servernamen eintragen und "
                                         "„Datei › Konfiguration speichern“ wählen. Danach "
                                         "findet ihn dieser Browser sofort."));
+            const QByteArray example = m_names.machines().isEmpty()
+                                           ? QByteArray("10.0.0.8")
+                                           : m_names.machines().front().address;
             body += para(QStringLiteral("Jeder Server ist auch über die Adresse seines Rechners "
                                         "erreichbar, zum Beispiel ")
-                         + code(QStringLiteral("10.0.0.8")) + QLatin1Char('.'));
+                         + code(html(example)) + QLatin1Char('.'));
             showMessage(QStringLiteral("Server ") + quoted(server) + QStringLiteral(" unbekannt"),
                         body);
         }
@@ -607,6 +613,9 @@ void BrowserWindow::navigate(const QByteArray &typed, Visit how)
     m_host = text(m_resolution.address);
     m_port = port();
     m_request.start(m_host, m_port, parts.request, m_options.timeoutMs);
+    // What was shown belongs to the visit before: an empty page until the answer comes.
+    m_page->clearPage();
+    m_stack->setCurrentWidget(m_page);
     setNotice(QString());
     updateActions();
     updateProgress();
@@ -669,6 +678,10 @@ void BrowserWindow::requestFinished()
             showMessage(title, para(explanation));
     };
 
+    // An answer that is not this web's, however it ended, is told as such: that is
+    // the news, not how the connection ended.
+    const bool foreign = frame.kind == ResponseFrame::Kind::Foreign
+                         && !m_request.receivedBytes().isEmpty();
     switch (m_request.outcome()) {
     case PageRequest::Outcome::Complete:
         break;
@@ -689,9 +702,8 @@ void BrowserWindow::requestFinished()
     case PageRequest::Outcome::Unreachable:
         showMessage(QStringLiteral("Rechner nicht erreichbar"),
                     para(QStringLiteral("Der Rechner von ") + server
-                         + QStringLiteral(" ist im Netz nicht erreichbar (")
-                         + m_request.errorText().toHtmlEscaped()
-                         + QStringLiteral("). Ist er eingeschaltet und mit dem Netz verbunden?")));
+                         + QStringLiteral(" ist im Netz nicht erreichbar. Ist er eingeschaltet "
+                                          "und mit dem Netz verbunden?")));
         return;
     case PageRequest::Outcome::Failed:
         showMessage(QStringLiteral("Fehler bei der Verbindung"),
@@ -700,6 +712,8 @@ void BrowserWindow::requestFinished()
                          + m_request.errorText().toHtmlEscaped() + QLatin1Char('.')));
         return;
     case PageRequest::Outcome::TimedOut:
+        if (foreign)
+            break;
         if (at == PageRequest::State::Connecting) {
             showMessage(QStringLiteral("Keine Verbindung"),
                         para(QStringLiteral("Mit ") + server
@@ -714,18 +728,23 @@ void BrowserWindow::requestFinished()
         }
         return;
     case PageRequest::Outcome::ClosedEarly:
+        if (foreign)
+            break;
         cutShort(QStringLiteral("Antwort unvollständig"),
                  QStringLiteral("Der Server ") + server
                      + QStringLiteral(" hat die Verbindung beendet, bevor die Antwort "
                                       "vollständig war (die Endmarke „&lt;end&gt;“ fehlt)."));
         return;
     case PageRequest::Outcome::Stopped:
+        if (foreign)
+            break;
         cutShort(QStringLiteral("Angehalten"),
-                 at == PageRequest::State::Connecting
-                     ? QStringLiteral("Der Verbindungsaufbau zu ") + server
-                           + QStringLiteral(" wurde angehalten.")
-                     : QStringLiteral("Das Warten auf die Antwort von ") + server
-                           + QStringLiteral(" wurde angehalten."));
+                 (at == PageRequest::State::Connecting
+                      ? QStringLiteral("Der Verbindungsaufbau zu ") + server
+                            + QStringLiteral(" wurde angehalten.")
+                      : QStringLiteral("Das Warten auf die Antwort von ") + server
+                            + QStringLiteral(" wurde angehalten."))
+                     + QStringLiteral(" „Neu laden“ (F5) fragt noch einmal."));
         return;
     case PageRequest::Outcome::TooLarge:
         if (frame.kind == ResponseFrame::Kind::Page) {

@@ -32,17 +32,14 @@ PageView::PageView(QWidget *parent)
 
 QString PageView::displayText(const QByteArray &line)
 {
+    // The control pictures (U+2400 ...) are missing from the usual fonts: every byte
+    // that has no glyph of its own shows as the replacement character, and the protocol
+    // view names it.
     QString text = fromCp1252(line);
     for (QChar &c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\t')
-            continue;
-        if (u < 0x20)
-            c = QChar(char16_t(0x2400 + u)); // the control pictures ␀ ␁ ... ␍ ␊
-        else if (u == 0x7F)
-            c = QChar(char16_t(0x2421)); // ␡
-        else if (u >= 0x80 && u < 0xA0)
-            c = QChar(char16_t(0xFFFD)); // bytes that Windows-1252 leaves undefined
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0))
+            c = QChar(char16_t(0xFFFD));
     }
     return text;
 }

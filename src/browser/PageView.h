@@ -30,7 +30,7 @@ public:
 
     explicit PageView(QWidget *parent = nullptr);
 
-    // Shows the page lines (Windows-1252 bytes); control bytes are shown as symbols.
+    // Shows the page lines (Windows-1252 bytes); control bytes show as "�".
     // Returns false when lines had to be left out (see MaxBlocks).
     bool showLines(const QList<QByteArray> &lines, const LinkFinder &finder);
     void clearPage();
@@ -44,7 +44,7 @@ public:
     static QList<QByteArray> pieces(const QByteArray &line);
 
     // The text shown for a line: Windows-1252 decoded, one character per byte, control
-    // bytes as visible symbols.
+    // bytes and the bytes Windows-1252 leaves undefined as U+FFFD.
     static QString displayText(const QByteArray &line);
 
 Q_SIGNALS:

@@ -131,11 +131,11 @@ int main(int argc, char *argv[])
     www::NameService names(options.iniPath);
     names.refresh();
     const QByteArray port = QByteArray::number(options.port.value_or(names.port()));
-    if (names.fileState() == www::NameService::FileState::Missing)
-        say("no " + options.iniPath + "; no server names known, addresses only, port " + port);
-    else if (names.fileState() == www::NameService::FileState::Unreadable)
-        say("cannot read " + options.iniPath + "; no server names known, addresses only, port "
-            + port);
+    if (names.fileState() != www::NameService::FileState::Read)
+        say("cannot read " + options.iniPath
+            + (names.fileState() == www::NameService::FileState::Missing ? " (no such file)"
+                                                                          : QByteArray())
+            + "; no server names known, pages by address only, port " + port);
     else if (!names.badPortValue().isEmpty() && !options.port)
         say("www-port '" + names.badPortValue() + "' in " + options.iniPath
             + " is no port number (1-65535); using 5080");
