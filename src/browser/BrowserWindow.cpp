@@ -327,17 +327,11 @@ void BrowserWindow::buildWidgets()
     // Panels.
     m_protocol = new ProtocolView(this);
     m_protocol->setObjectName(QStringLiteral("protocolView"));
-    m_protocolDock = new QDockWidget(QStringLiteral("Protokoll"), this);
-    m_protocolDock->setObjectName(QStringLiteral("protocolDock"));
-    m_protocolDock->setWidget(m_protocol);
-    addDockWidget(Qt::BottomDockWidgetArea, m_protocolDock);
-    m_protocolDock->hide();
-    QAction *protocolToggle = m_protocolDock->toggleViewAction();
-    protocolToggle->setObjectName(QStringLiteral("actionProtocol"));
-    protocolToggle->setText(QStringLiteral("&Protokoll"));
-    protocolToggle->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    protocolToggle->setShortcut(QKeySequence(Qt::Key_F12));
-    protocolToggle->setToolTip(
+    m_protocolDock = addPanel("protocolDock", QStringLiteral("Protokoll"), m_protocol,
+                              Qt::BottomDockWidgetArea);
+    QAction *protocolToggle = panelAction(
+        m_protocolDock, "actionProtocol", QStringLiteral("&Protokoll"),
+        QStyle::SP_FileDialogDetailedView, Qt::Key_F12,
         QStringLiteral("Zeigt, was gesendet und empfangen wurde (F12)"));
     connect(m_protocolDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
@@ -363,17 +357,12 @@ void BrowserWindow::buildWidgets()
     connect(m_serverList, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
         open(item->data(0, Qt::UserRole).toByteArray());
     });
-    m_serversDock = new QDockWidget(QStringLiteral("Server der Klasse"), this);
-    m_serversDock->setObjectName(QStringLiteral("serversDock"));
-    m_serversDock->setWidget(servers);
-    addDockWidget(Qt::LeftDockWidgetArea, m_serversDock);
-    m_serversDock->hide();
-    QAction *serversToggle = m_serversDock->toggleViewAction();
-    serversToggle->setObjectName(QStringLiteral("actionServers"));
-    serversToggle->setText(QStringLiteral("Server der &Klasse"));
-    serversToggle->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-    serversToggle->setShortcut(QKeySequence(Qt::Key_F9));
-    serversToggle->setToolTip(QStringLiteral("Die Rechner der Klasse aus www.ini (F9)"));
+    m_serversDock = addPanel("serversDock", QStringLiteral("Server der Klasse"), servers,
+                             Qt::LeftDockWidgetArea);
+    QAction *serversToggle = panelAction(
+        m_serversDock, "actionServers", QStringLiteral("Server der &Klasse"),
+        QStyle::SP_DriveNetIcon, Qt::Key_F9,
+        QStringLiteral("Die Rechner der Klasse aus www.ini (F9)"));
     connect(m_serversDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) {
             updateServerList();
@@ -407,6 +396,29 @@ void BrowserWindow::buildWidgets()
     setTabOrder(m_message, m_findEdit);
     setTabOrder(m_findEdit, m_serverList);
     setTabOrder(m_serverList, m_protocol);
+}
+
+QDockWidget *BrowserWindow::addPanel(const char *name, const QString &title, QWidget *content,
+                                     Qt::DockWidgetArea area)
+{
+    auto *dock = new QDockWidget(title, this);
+    dock->setObjectName(QString::fromLatin1(name));
+    dock->setWidget(content);
+    addDockWidget(area, dock);
+    dock->hide();
+    return dock;
+}
+
+QAction *BrowserWindow::panelAction(QDockWidget *dock, const char *name, const QString &text,
+                                    QStyle::StandardPixmap icon, Qt::Key key, const QString &tip)
+{
+    QAction *toggle = dock->toggleViewAction();
+    toggle->setObjectName(QString::fromLatin1(name));
+    toggle->setText(text);
+    toggle->setIcon(style()->standardIcon(icon));
+    toggle->setShortcut(QKeySequence(key));
+    toggle->setToolTip(tip);
+    return toggle;
 }
 
 void BrowserWindow::buildMenus()
@@ -585,8 +597,8 @@ void BrowserWindow::navigate(const QByteArray &typed, Visit how)
         if (m_resolution.kind == Resolution::Kind::NoServer) {
             showMessage(QStringLiteral("Kein Server angegeben"),
                         para(QStringLiteral("Vor dem ersten „/“ muss der Name oder die Adresse "
-                                            "eines Servers stehen, zum Beispiel "))
-                            + code(QStringLiteral("zoo.de/tiere.txt")) + QStringLiteral(".</p>")
+                                            "eines Servers stehen, zum Beispiel ")
+                             + code(QStringLiteral("zoo.de/tiere.txt")) + QLatin1Char('.'))
                             + classServersHtml());
         } else {
             QString body = para(QStringLiteral("Den Servernamen ") + quoted(server)

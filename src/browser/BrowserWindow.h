@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QStyle>
 #include <QTimer>
 
 #include <memory>
@@ -71,6 +72,10 @@ private:
     void buildActions();
     void buildWidgets();
     void buildMenus();
+    QDockWidget *addPanel(const char *name, const QString &title, QWidget *content,
+                          Qt::DockWidgetArea area);
+    QAction *panelAction(QDockWidget *dock, const char *name, const QString &text,
+                         QStyle::StandardPixmap icon, Qt::Key key, const QString &tip);
     void restorePreferences();
     void savePreferences();
 
