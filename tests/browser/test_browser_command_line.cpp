@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "browser/BrowserCommandLine.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using www::BrowserCommandLine;
@@ -96,6 +97,46 @@ private Q_SLOTS:
         QCOMPARE(int(result.port.value_or(0)), port);
         QCOMPARE(result.timeoutMs, timeoutMs);
         QCOMPARE(result.target, target);
+    }
+
+    // The program itself, without any display: printing works, a window is refused in one
+    // German line with exit code 1, a usage error wins over the missing display.
+    void program_withoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("version") << QStringList {QStringLiteral("--version")} << 0
+                                 << QByteArray("www-browser " WWW_VERSION_TEXT "\n") << QByteArray();
+        QTest::newRow("help") << QStringList {QStringLiteral("-h")} << 0
+                              << QByteArray("Usage: www-browser [options] [TARGET]\n")
+                              << QByteArray();
+        QTest::newRow("window") << QStringList {QStringLiteral("zoo.de")} << 1 << QByteArray()
+                                << QByteArray("www-browser: Keine grafische Anzeige gefunden");
+        QTest::newRow("usage") << QStringList {QStringLiteral("--port=x")} << 2 << QByteArray()
+                               << QByteArray("www-browser: --port: 'x' is not a port number "
+                                             "(1-65535)\n");
+    }
+    void program_withoutDisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(WWW_BROWSER), args);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), exitCode);
+        const QByteArray stdoutText = program.readAllStandardOutput();
+        const QByteArray stderrText = program.readAllStandardError();
+        QVERIFY2(stdoutText.startsWith(out), stdoutText.constData());
+        QVERIFY2(stderrText.startsWith(err), stderrText.constData());
+        QCOMPARE(stderrText.count('\n'), err.isEmpty() ? 0 : 1);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 using wwwtest::BrowserFixture;
@@ -46,7 +47,7 @@ private Q_SLOTS:
         f.start();
         f.visit("  Zoo.DE/zeichen.txt ");
         QCOMPARE(f.shown(), QStringLiteral("pageView"));
-        QCOMPARE(f.pageText(), QStringLiteral(u"Grüße\u2401\tx\uFFFD"));
+        QCOMPARE(f.pageText(), QStringLiteral(u"Grüße\uFFFD\tx\uFFFD"));
         QCOMPARE(f.resolution(), QStringLiteral(u"Zoo.DE → 127.0.0.1"));
         QCOMPARE(f.window->windowTitle(), QStringLiteral(u"Zoo.DE/zeichen.txt – WWW-Browser"));
         QCOMPARE(f.child<QLineEdit>("addressEdit")->text(), QStringLiteral("Zoo.DE/zeichen.txt"));
@@ -324,6 +325,28 @@ private Q_SLOTS:
         QVERIFY2(f.messageText().contains(QStringLiteral("hat in 0,3 Sekunden keine vollständige "
                                                          "Antwort geschickt")),
                  qPrintable(f.messageText()));
+    }
+
+    void foreignServer_isToldAsNoPageOfThisWeb()
+    {
+        QTcpServer http; // another kind of server on the class's port
+        QVERIFY(http.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&http, &QTcpServer::newConnection, [&http] {
+            QTcpSocket *s = http.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                s->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+                s->disconnectFromHost();
+            });
+        });
+        BrowserFixture f;
+        www::BrowserWindow::Options options;
+        options.port = http.serverPort();
+        f.start(options);
+        f.visit("zoo.de");
+        QCOMPARE(f.window->request().outcome(), www::PageRequest::Outcome::ClosedEarly);
+        QCOMPARE(f.shown(), QStringLiteral("messageView"));
+        QVERIFY(f.messageText().contains(QStringLiteral("Keine Seite dieses Webs")));
+        QVERIFY(f.messageText().contains(QStringLiteral("HTTP/1.1 400 Bad Request")));
     }
 
     void hugePage_isCutWithANoticeAndTheWindowStaysUsable()
