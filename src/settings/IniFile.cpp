@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace www {
 
 namespace {
@@ -208,6 +210,23 @@ QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
         }
     }
     return defaultValue;
+}
+
+QList<QByteArray> IniFile::sectionNames()
+{
+    ensureLoaded();
+    QList<QByteArray> names;
+    for (const Line &line : splitLines(m_text)) {
+        const ParsedLine parsed = parseLine(m_text, line);
+        if (parsed.kind != LineKind::Section)
+            continue;
+        const bool seen = std::any_of(names.cbegin(), names.cend(), [&](const QByteArray &name) {
+            return equalsNoCase(name, parsed.name);
+        });
+        if (!seen)
+            names.append(parsed.name.toByteArray());
+    }
+    return names;
 }
 
 qint32 IniFile::readInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -45,6 +46,10 @@ public:
     QByteArray readString(const QByteArray &section, const QByteArray &key,
                           const QByteArray &defaultValue);
     qint32 readInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue);
+
+    // The names of the sections in file order, each once (a name that appears again in
+    // any letter case counts as the first one), spelt as they first appear.
+    QList<QByteArray> sectionNames();
 
     // Replaces the key's value in its own line, adds a missing key at the end of its
     // section, or adds the section at the end of the file.

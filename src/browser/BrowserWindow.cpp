@@ -1,0 +1,1070 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "browser/BrowserWindow.h"
+
+#include "browser/PageView.h"
+#include "browser/ProtocolView.h"
+#include "client/LinkFinder.h"
+#include "client/Target.h"
+#include "pages/Cp1252.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QDockWidget>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStringListModel>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace www {
+
+namespace {
+
+constexpr int AddressHistorySize = 50;
+constexpr int ProtocolRefreshMs = 250;
+constexpr int ServerListRefreshMs = 2000;
+
+QString text(const QByteArray &bytes)
+{
+    return fromCp1252(bytes);
+}
+
+QString html(const QByteArray &bytes)
+{
+    return fromCp1252(bytes).toHtmlEscaped();
+}
+
+// „quoted" in the German way, HTML-escaped.
+QString quoted(const QByteArray &bytes)
+{
+    return QStringLiteral("„") + html(bytes) + QStringLiteral("“");
+}
+
+QString para(const QString &inner)
+{
+    return QStringLiteral("<p>") + inner + QStringLiteral("</p>");
+}
+
+QString code(const QString &inner)
+{
+    return QStringLiteral("<code>") + inner + QStringLiteral("</code>");
+}
+
+QString megabytes(qsizetype bytes)
+{
+    return QLocale(QLocale::German).toString(double(bytes) / (1024.0 * 1024.0), 'g', 3)
+           + QStringLiteral(" MiB");
+}
+
+} // namespace
+
+BrowserWindow::BrowserWindow(const Options &options, QWidget *parent)
+    : QMainWindow(parent)
+    , m_options(options)
+    , m_names(options.iniPath)
+{
+    setObjectName(QStringLiteral("BrowserWindow"));
+    setWindowTitle(QStringLiteral("WWW-Browser"));
+    if (m_options.preferencesFile.isEmpty())
+        m_preferences = std::make_unique<QSettings>(QStringLiteral("www-server"),
+                                                    QStringLiteral("www-browser"));
+    else
+        m_preferences = std::make_unique<QSettings>(m_options.preferencesFile, QSettings::IniFormat);
+
+    buildActions();
+    buildWidgets();
+    buildMenus();
+
+    connect(&m_request, &PageRequest::stateChanged, this, &BrowserWindow::requestStateChanged);
+    connect(&m_request, &PageRequest::finished, this, &BrowserWindow::requestFinished);
+    m_progressTimer.setInterval(200);
+    connect(&m_progressTimer, &QTimer::timeout, this, &BrowserWindow::updateProgress);
+    m_protocolTimer.setInterval(ProtocolRefreshMs);
+    connect(&m_protocolTimer, &QTimer::timeout, this, &BrowserWindow::updateProtocol);
+    m_serversTimer.setInterval(ServerListRefreshMs);
+    connect(&m_serversTimer, &QTimer::timeout, this, [this] { updateServerList(); });
+
+    restorePreferences();
+    m_names.refresh();
+    updateServerList(true);
+    showWelcome();
+    updateActions();
+}
+
+BrowserWindow::~BrowserWindow() = default;
+
+// --- Building ---------------------------------------------------------------------------
+
+void BrowserWindow::buildActions()
+{
+    const auto action = [this](const char *name, const QString &label, const QIcon &icon,
+                               QList<QKeySequence> keys, const QString &tip) {
+        auto *a = new QAction(icon, label, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        QString tooltip = tip.isEmpty() ? QString(label).remove(QLatin1Char('&')) : tip;
+        if (!keys.isEmpty())
+            tooltip += QStringLiteral(" (") + keys.front().toString(QKeySequence::NativeText)
+                       + QLatin1Char(')');
+        a->setToolTip(tooltip);
+        addAction(a);
+        return a;
+    };
+    QStyle *s = style();
+    m_back = action("actionBack", QStringLiteral("&Zurück"), s->standardIcon(QStyle::SP_ArrowBack),
+                    {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)},
+                    QStringLiteral("Zur vorigen Seite"));
+    m_forward = action("actionForward", QStringLiteral("&Vor"),
+                       s->standardIcon(QStyle::SP_ArrowForward),
+                       {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Forward)},
+                       QStringLiteral("Zur nächsten Seite"));
+    m_reload = action("actionReload", QStringLiteral("&Neu laden"),
+                      s->standardIcon(QStyle::SP_BrowserReload),
+                      {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+                      QStringLiteral("Die Seite noch einmal vom Server holen"));
+    m_stop = action("actionStop", QStringLiteral("&Stopp"), s->standardIcon(QStyle::SP_BrowserStop),
+                    {QKeySequence(Qt::Key_Escape)},
+                    QStringLiteral("Nicht länger auf die Antwort warten"));
+    m_go = action("actionGo", QStringLiteral("Ö&ffnen"), s->standardIcon(QStyle::SP_CommandLink), {},
+                  QStringLiteral("Die Adresse öffnen (Eingabetaste)"));
+    m_focusAddress =
+        action("actionFocusAddress", QStringLiteral("&Adresse eingeben"), QIcon(),
+               {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6),
+                QKeySequence(Qt::ALT | Qt::Key_D)},
+               QString());
+    m_copy = action("actionCopy", QStringLiteral("&Kopieren"), QIcon(), {QKeySequence::Copy},
+                    QString());
+    m_selectAll = action("actionSelectAll", QStringLiteral("&Alles markieren"), QIcon(),
+                         {QKeySequence::SelectAll}, QString());
+    m_find = action("actionFind", QStringLiteral("&Suchen …"), QIcon(), {QKeySequence::Find},
+                    QStringLiteral("In der Seite suchen"));
+    m_findNext = action("actionFindNext", QStringLiteral("&Weitersuchen"), QIcon(),
+                        {QKeySequence::FindNext}, QString());
+    m_findPrevious = action("actionFindPrevious", QStringLiteral("&Rückwärts suchen"), QIcon(),
+                            {QKeySequence::FindPrevious}, QString());
+    m_quit = action("actionQuit", QStringLiteral("&Beenden"), QIcon(), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                    QString());
+    m_about = action("actionAbout", QStringLiteral("&Über WWW-Browser"), QIcon(), {}, QString());
+
+    connect(m_back, &QAction::triggered, this, &BrowserWindow::goBack);
+    connect(m_forward, &QAction::triggered, this, &BrowserWindow::goForward);
+    connect(m_reload, &QAction::triggered, this, &BrowserWindow::reload);
+    connect(m_stop, &QAction::triggered, this, &BrowserWindow::stop);
+    connect(m_go, &QAction::triggered, this, [this] { open(toCp1252(m_address->text())); });
+    connect(m_focusAddress, &QAction::triggered, this, [this] {
+        m_address->setFocus(Qt::ShortcutFocusReason);
+        m_address->selectAll();
+    });
+    connect(m_copy, &QAction::triggered, this, [this] {
+        if (m_stack->currentWidget() == m_page)
+            m_page->copy();
+        else
+            m_message->copy();
+    });
+    connect(m_selectAll, &QAction::triggered, this, [this] {
+        if (m_stack->currentWidget() == m_page)
+            m_page->selectAll();
+        else
+            m_message->selectAll();
+    });
+    connect(m_find, &QAction::triggered, this, &BrowserWindow::showFindBar);
+    connect(m_findNext, &QAction::triggered, this, [this] { find(false); });
+    connect(m_findPrevious, &QAction::triggered, this, [this] { find(true); });
+    connect(m_quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_about, &QAction::triggered, this, [this] {
+        QMessageBox::about(
+            this, QStringLiteral("Über WWW-Browser"),
+            QStringLiteral("<p><b>WWW-Browser</b> %1</p>"
+                           "<p>Der Browser für das Klassen-Web: Er fragt die WWW-Server der "
+                           "Klasse nach ihren Seiten und zeigt im Protokoll, was dabei über "
+                           "das Netz geht.</p>")
+                .arg(QCoreApplication::applicationVersion().toHtmlEscaped()));
+    });
+}
+
+void BrowserWindow::buildWidgets()
+{
+    // Address line with the addresses typed before.
+    m_address = new QLineEdit(this);
+    m_address->setObjectName(QStringLiteral("addressEdit"));
+    m_address->setPlaceholderText(QStringLiteral("Servername oder Adresse, z. B. zoo.de/tiere.txt"));
+    m_address->setClearButtonEnabled(true);
+    m_address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_address->setMinimumWidth(200);
+    m_address->setAccessibleName(QStringLiteral("Adresse"));
+    m_address->installEventFilter(this);
+    m_addressHistory = new QStringListModel(this);
+    m_completer = new QCompleter(m_addressHistory, this);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setFilterMode(Qt::MatchContains);
+    m_address->setCompleter(m_completer);
+    connect(m_address, &QLineEdit::returnPressed, m_go, &QAction::trigger);
+
+    auto *bar = addToolBar(QStringLiteral("Navigation"));
+    bar->setObjectName(QStringLiteral("navigationBar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The arrows, reload and stop are known from every browser: symbols with tool tips,
+    // so that the address line and the panels' buttons keep room for their words.
+    for (QAction *a : {m_back, m_forward, m_reload, m_stop}) {
+        bar->addAction(a);
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    auto *addressLabel = new QLabel(QStringLiteral(" &Adresse: "), this);
+    addressLabel->setBuddy(m_address);
+    bar->addWidget(addressLabel);
+    bar->addWidget(m_address);
+    bar->addAction(m_go);
+
+    // The page area: a notice line, the page or a message, the find bar.
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_notice = new QLabel(central);
+    m_notice->setObjectName(QStringLiteral("noticeBar"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::RichText);
+    m_notice->setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff4c2; color: #3d3200; border-bottom: 1px solid #d9c66b;"
+        " padding: 6px 10px; }"));
+    m_notice->hide();
+    layout->addWidget(m_notice);
+
+    m_stack = new QStackedWidget(central);
+    m_page = new PageView(m_stack);
+    m_page->setObjectName(QStringLiteral("pageView"));
+    m_page->setAccessibleName(QStringLiteral("Seite"));
+    m_message = new QTextBrowser(m_stack);
+    m_message->setObjectName(QStringLiteral("messageView"));
+    m_message->setOpenLinks(false);
+    m_message->setAccessibleName(QStringLiteral("Meldung"));
+    m_message->document()->setDocumentMargin(18);
+    m_stack->addWidget(m_page);
+    m_stack->addWidget(m_message);
+    layout->addWidget(m_stack, 1);
+    connect(m_page, &PageView::linkActivated, this, &BrowserWindow::open);
+    connect(m_page, &PageView::linkHovered, this, [this](const QByteArray &target) {
+        if (target.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text(target));
+    });
+    connect(m_message, &QTextBrowser::anchorClicked, this, &BrowserWindow::messageLinkClicked);
+    connect(m_message, &QTextBrowser::highlighted, this,
+            [this](const QUrl &url) {
+                const int index = url.fragment().mid(1).toInt();
+                if (url.isEmpty() || index < 0 || index >= m_messageTargets.size())
+                    statusBar()->clearMessage();
+                else
+                    statusBar()->showMessage(text(m_messageTargets[index]));
+            });
+
+    m_findBar = new QWidget(central);
+    m_findBar->setObjectName(QStringLiteral("findBar"));
+    auto *findLayout = new QHBoxLayout(m_findBar);
+    findLayout->setContentsMargins(6, 3, 6, 3);
+    m_findEdit = new QLineEdit(m_findBar);
+    m_findEdit->setObjectName(QStringLiteral("findEdit"));
+    m_findEdit->installEventFilter(this);
+    auto *findLabel = new QLabel(QStringLiteral("&Suchen:"), m_findBar);
+    findLabel->setBuddy(m_findEdit);
+    const auto findButton = [this](QAction *a, const QString &label) {
+        auto *b = new QToolButton(m_findBar);
+        b->setText(label);
+        b->setToolTip(a->toolTip());
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        return b;
+    };
+    auto *close = new QToolButton(m_findBar);
+    close->setObjectName(QStringLiteral("findClose"));
+    close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    close->setToolTip(QStringLiteral("Suche schließen (Esc)"));
+    connect(close, &QToolButton::clicked, this, &BrowserWindow::hideFindBar);
+    m_findStatus = new QLabel(m_findBar);
+    m_findStatus->setObjectName(QStringLiteral("findStatus"));
+    findLayout->addWidget(findLabel);
+    findLayout->addWidget(m_findEdit, 1);
+    findLayout->addWidget(findButton(m_findNext, QStringLiteral("Weiter")));
+    findLayout->addWidget(findButton(m_findPrevious, QStringLiteral("Zurück")));
+    findLayout->addWidget(m_findStatus);
+    findLayout->addWidget(close);
+    m_findBar->hide();
+    layout->addWidget(m_findBar);
+    connect(m_findEdit, &QLineEdit::textEdited, this, [this] {
+        // Typing searches on from where the current match begins.
+        QTextCursor from = m_stack->currentWidget() == m_page ? m_page->textCursor()
+                                                              : m_message->textCursor();
+        from.setPosition(from.selectionStart());
+        if (m_stack->currentWidget() == m_page)
+            m_page->setTextCursor(from);
+        else
+            m_message->setTextCursor(from);
+        find(false);
+    });
+    setCentralWidget(central);
+
+    // Panels.
+    m_protocol = new ProtocolView(this);
+    m_protocol->setObjectName(QStringLiteral("protocolView"));
+    m_protocolDock = addPanel("protocolDock", QStringLiteral("Protokoll"), m_protocol,
+                              Qt::BottomDockWidgetArea);
+    QAction *protocolToggle = panelAction(
+        m_protocolDock, "actionProtocol", QStringLiteral("&Protokoll"),
+        QStyle::SP_FileDialogDetailedView, Qt::Key_F12,
+        QStringLiteral("Zeigt, was gesendet und empfangen wurde (F12)"));
+    connect(m_protocolDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            updateProtocol();
+    });
+
+    auto *servers = new QWidget(this);
+    auto *serversLayout = new QVBoxLayout(servers);
+    serversLayout->setContentsMargins(4, 4, 4, 4);
+    m_serversSource = new QLabel(servers);
+    m_serversSource->setObjectName(QStringLiteral("serversSource"));
+    m_serversSource->setWordWrap(true);
+    m_serversSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_serverList = new QTreeWidget(servers);
+    m_serverList->setObjectName(QStringLiteral("serverList"));
+    m_serverList->setRootIsDecorated(false);
+    m_serverList->setAllColumnsShowFocus(true);
+    m_serverList->setHeaderLabels(
+        {QStringLiteral("Adresse"), QStringLiteral("Servername"), QStringLiteral("Platz")});
+    m_serverList->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste öffnet die Startseite"));
+    serversLayout->addWidget(m_serverList, 1);
+    serversLayout->addWidget(m_serversSource);
+    connect(m_serverList, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
+        open(item->data(0, Qt::UserRole).toByteArray());
+    });
+    m_serversDock = addPanel("serversDock", QStringLiteral("Server der Klasse"), servers,
+                             Qt::LeftDockWidgetArea);
+    QAction *serversToggle = panelAction(
+        m_serversDock, "actionServers", QStringLiteral("Server der &Klasse"),
+        QStyle::SP_DriveNetIcon, Qt::Key_F9,
+        QStringLiteral("Die Rechner der Klasse aus www.ini (F9)"));
+    connect(m_serversDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            updateServerList();
+            m_serversTimer.start();
+        } else {
+            m_serversTimer.stop();
+        }
+    });
+    bar->addSeparator();
+    bar->addAction(serversToggle);
+    bar->addAction(protocolToggle);
+
+    // Status line: hovered link on the left; progress and the name lookup on the right.
+    m_busy = new QProgressBar(this);
+    m_busy->setObjectName(QStringLiteral("busyIndicator"));
+    m_busy->setRange(0, 0);
+    m_busy->setMaximumWidth(90);
+    m_busy->setMaximumHeight(14);
+    m_busy->hide();
+    m_progressLabel = new QLabel(this);
+    m_progressLabel->setObjectName(QStringLiteral("progressLabel"));
+    m_resolutionLabel = new QLabel(this);
+    m_resolutionLabel->setObjectName(QStringLiteral("resolutionLabel"));
+    m_resolutionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addPermanentWidget(m_progressLabel);
+    statusBar()->addPermanentWidget(m_busy);
+    statusBar()->addPermanentWidget(m_resolutionLabel);
+
+    setTabOrder(m_address, m_page);
+    setTabOrder(m_page, m_message);
+    setTabOrder(m_message, m_findEdit);
+    setTabOrder(m_findEdit, m_serverList);
+    setTabOrder(m_serverList, m_protocol);
+}
+
+QDockWidget *BrowserWindow::addPanel(const char *name, const QString &title, QWidget *content,
+                                     Qt::DockWidgetArea area)
+{
+    auto *dock = new QDockWidget(title, this);
+    dock->setObjectName(QString::fromLatin1(name));
+    dock->setWidget(content);
+    addDockWidget(area, dock);
+    dock->hide();
+    return dock;
+}
+
+QAction *BrowserWindow::panelAction(QDockWidget *dock, const char *name, const QString &text,
+                                    QStyle::StandardPixmap icon, Qt::Key key, const QString &tip)
+{
+    QAction *toggle = dock->toggleViewAction();
+    toggle->setObjectName(QString::fromLatin1(name));
+    toggle->setText(text);
+    toggle->setIcon(style()->standardIcon(icon));
+    toggle->setShortcut(QKeySequence(key));
+    toggle->setToolTip(tip);
+    return toggle;
+}
+
+void BrowserWindow::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Datei"));
+    file->addAction(m_quit);
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    edit->addAction(m_copy);
+    edit->addAction(m_selectAll);
+    edit->addSeparator();
+    edit->addAction(m_find);
+    edit->addAction(m_findNext);
+    edit->addAction(m_findPrevious);
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    view->addAction(m_reload);
+    view->addAction(m_stop);
+    view->addSeparator();
+    view->addAction(m_serversDock->toggleViewAction());
+    view->addAction(m_protocolDock->toggleViewAction());
+    QMenu *go = menuBar()->addMenu(QStringLiteral("&Gehe zu"));
+    go->addAction(m_back);
+    go->addAction(m_forward);
+    go->addSeparator();
+    go->addAction(m_focusAddress);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    help->addAction(m_about);
+}
+
+void BrowserWindow::restorePreferences()
+{
+    if (!restoreGeometry(m_preferences->value(QStringLiteral("window/geometry")).toByteArray()))
+        resize(980, 700);
+    restoreState(m_preferences->value(QStringLiteral("window/state")).toByteArray());
+    QStringList history = m_preferences->value(QStringLiteral("addressHistory")).toStringList();
+    if (history.size() > AddressHistorySize)
+        history.resize(AddressHistorySize);
+    m_addressHistory->setStringList(history);
+}
+
+void BrowserWindow::savePreferences()
+{
+    m_preferences->setValue(QStringLiteral("window/geometry"), saveGeometry());
+    m_preferences->setValue(QStringLiteral("window/state"), saveState());
+    m_preferences->setValue(QStringLiteral("addressHistory"), m_addressHistory->stringList());
+    m_preferences->sync();
+}
+
+void BrowserWindow::closeEvent(QCloseEvent *event)
+{
+    m_request.stop();
+    savePreferences();
+    QMainWindow::closeEvent(event);
+}
+
+bool BrowserWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+
+    // Esc in the find bar closes it, and in the address line (while nothing loads) gives
+    // back the address of the page shown, as in other browsers; elsewhere it stops.
+    const bool escapeHere = key->key() == Qt::Key_Escape
+                            && (watched == m_findEdit
+                                || (watched == m_address && !m_request.running()));
+    if (escapeHere) {
+        event->accept(); // an accepted override comes back as a key press
+        if (type == QEvent::KeyPress) {
+            if (watched == m_findEdit) {
+                hideFindBar();
+            } else {
+                m_address->setText(text(m_target));
+                m_address->selectAll();
+            }
+        }
+        return true;
+    }
+    if (watched == m_findEdit && type == QEvent::KeyPress
+        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        find(key->modifiers() & Qt::ShiftModifier);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Visits -----------------------------------------------------------------------------
+
+void BrowserWindow::open(const QByteArray &target)
+{
+    navigate(target, Visit::New);
+}
+
+void BrowserWindow::goBack()
+{
+    if (m_history.canGoBack())
+        navigate(m_history.goBack(), Visit::Back);
+}
+
+void BrowserWindow::goForward()
+{
+    if (m_history.canGoForward())
+        navigate(m_history.goForward(), Visit::Forward);
+}
+
+void BrowserWindow::reload()
+{
+    if (!m_history.current().isEmpty())
+        navigate(m_history.current(), Visit::Reload);
+}
+
+void BrowserWindow::stop()
+{
+    m_request.stop();
+}
+
+quint16 BrowserWindow::port() const
+{
+    return m_options.port.value_or(m_names.port());
+}
+
+void BrowserWindow::navigate(const QByteArray &typed, Visit how)
+{
+    const TargetParts parts = SplitTarget(typed);
+    if (parts.request.isEmpty())
+        return;
+    m_request.abandon();
+    m_messageTargets.clear();
+
+    if (how == Visit::New) {
+        m_history.visit(parts.request);
+        rememberAddress(parts.request);
+    }
+    m_target = parts.request;
+    m_address->setText(text(m_target));
+    m_address->setCursorPosition(0);
+    setWindowTitle(text(m_target) + QStringLiteral(" – WWW-Browser"));
+    statusBar()->clearMessage();
+
+    QElapsedTimer lookup;
+    lookup.start();
+    m_resolution = m_names.resolve(parts.server);
+    m_lookupUs = lookup.nsecsElapsed() / 1000;
+    updateServerList();
+
+    const QByteArray &server = m_resolution.server;
+    QString resolved;
+    switch (m_resolution.kind) {
+    case Resolution::Kind::NoServer:
+        resolved = QStringLiteral("kein Servername");
+        break;
+    case Resolution::Kind::Unknown:
+        resolved = text(server) + QStringLiteral(" → unbekannt");
+        break;
+    case Resolution::Kind::Address:
+        resolved = text(server) + QStringLiteral(" ist eine Adresse");
+        if (!m_resolution.name.isEmpty())
+            resolved += QStringLiteral(" (Server ") + text(m_resolution.name) + QLatin1Char(')');
+        break;
+    case Resolution::Kind::Name:
+        resolved = text(server) + QStringLiteral(" → ") + text(m_resolution.address);
+        if (!m_resolution.alsoNamedSo.isEmpty()) {
+            QStringList others;
+            for (const QByteArray &address : std::as_const(m_resolution.alsoNamedSo))
+                others << text(address);
+            resolved += QStringLiteral(" (Name doppelt vergeben, auch ")
+                        + others.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        break;
+    }
+    m_resolutionLabel->setText(resolved);
+
+    m_connects = m_resolution.kind == Resolution::Kind::Address
+                 || m_resolution.kind == Resolution::Kind::Name;
+    if (!m_connects) {
+        if (m_resolution.kind == Resolution::Kind::NoServer) {
+            showMessage(QStringLiteral("Kein Server angegeben"),
+                        para(QStringLiteral("Vor dem ersten „/“ muss der Name oder die Adresse "
+                                            "eines Servers stehen, zum Beispiel ")
+                             + code(QStringLiteral("zoo.de/tiere.txt")) + QLatin1Char('.'))
+                            + classServersHtml());
+        } else {
+            QString body = para(QStringLiteral("Den Servernamen ") + quoted(server)
+                                + QStringLiteral(" gibt es in dieser Klasse nicht."));
+            body += classServersHtml();
+            body += para(QStringLiteral("<b>So bekommt ein Server seinen Namen:</b> Im "
+                                        "Programm WWW-Server den Servernamen eintragen und "
+                                        "„Datei › Konfiguration speichern“ wählen. Danach "
+                                        "findet ihn dieser Browser sofort."));
+            const QByteArray example = m_names.machines().isEmpty()
+                                           ? QByteArray("10.0.0.8")
+                                           : m_names.machines().front().address;
+            body += para(QStringLiteral("Jeder Server ist auch über die Adresse seines Rechners "
+                                        "erreichbar, zum Beispiel ")
+                         + code(html(example)) + QLatin1Char('.'));
+            showMessage(QStringLiteral("Server ") + quoted(server) + QStringLiteral(" unbekannt"),
+                        body);
+        }
+        updateActions();
+        updateProtocol();
+        return;
+    }
+
+    m_host = text(m_resolution.address);
+    m_port = port();
+    m_request.start(m_host, m_port, parts.request, m_options.timeoutMs);
+    // What was shown belongs to the visit before: an empty page until the answer comes.
+    m_page->clearPage();
+    m_stack->setCurrentWidget(m_page);
+    setNotice(QString());
+    updateActions();
+    updateProgress();
+    updateProtocol();
+}
+
+void BrowserWindow::rememberAddress(const QByteArray &target)
+{
+    QStringList list = m_addressHistory->stringList();
+    const QString entry = text(target);
+    list.removeAll(entry);
+    list.prepend(entry);
+    if (list.size() > AddressHistorySize)
+        list.resize(AddressHistorySize);
+    m_addressHistory->setStringList(list);
+}
+
+QString BrowserWindow::serverLabel() const
+{
+    const Resolution &r = m_resolution;
+    if (r.kind == Resolution::Kind::Name)
+        return html(r.name) + QStringLiteral(" (") + html(r.address) + QLatin1Char(')');
+    if (!r.name.isEmpty())
+        return html(r.address) + QStringLiteral(" (") + html(r.name) + QLatin1Char(')');
+    return html(r.address);
+}
+
+QString BrowserWindow::timeoutText() const
+{
+    const double seconds = m_options.timeoutMs / 1000.0;
+    return QLocale(QLocale::German).toString(seconds, 'g', 6)
+           + (seconds == 1.0 ? QStringLiteral(" Sekunde") : QStringLiteral(" Sekunden"));
+}
+
+void BrowserWindow::requestStateChanged()
+{
+    updateActions();
+    updateProgress();
+    updateProtocol();
+}
+
+void BrowserWindow::requestFinished()
+{
+    m_messageTargets.clear();
+    updateActions();
+    updateProgress();
+    updateProtocol();
+
+    const ResponseFrame frame = m_request.frame();
+    const QString server = serverLabel();
+    const PageRequest::State at = m_request.stateAtEnd();
+    const bool anything = !frame.lines.isEmpty();
+    // What came before the end, when something came, is shown with a notice above it.
+    const auto cutShort = [&](const QString &title, const QString &explanation) {
+        if (anything && frame.kind == ResponseFrame::Kind::Page)
+            showLines(frame.lines, QStringLiteral("<b>") + title + QStringLiteral(":</b> ")
+                                       + explanation
+                                       + QStringLiteral(" Gezeigt wird, was bis dahin ankam."));
+        else
+            showMessage(title, para(explanation));
+    };
+
+    // An answer that is not this web's, however it ended, is told as such: that is
+    // the news, not how the connection ended.
+    const bool foreign = frame.kind == ResponseFrame::Kind::Foreign
+                         && !m_request.receivedBytes().isEmpty();
+    switch (m_request.outcome()) {
+    case PageRequest::Outcome::Complete:
+        break;
+    case PageRequest::Outcome::Refused:
+        showMessage(QStringLiteral("Verbindung abgelehnt"),
+                    para(QStringLiteral("Der Server ") + server
+                         + QStringLiteral(" hat die Verbindung abgelehnt."))
+                        + para(QStringLiteral("Auf diesem Rechner wartet kein WWW-Server auf "
+                                              "Port %1. Läuft dort das Programm WWW-Server?")
+                                   .arg(m_port)));
+        return;
+    case PageRequest::Outcome::HostNotFound:
+        showMessage(QStringLiteral("Rechner nicht gefunden"),
+                    para(QStringLiteral("Den Rechner ") + quoted(m_resolution.address)
+                         + QStringLiteral(" findet das Netz nicht. In www.ini steht statt einer "
+                                          "Adresse ein Rechnername.")));
+        return;
+    case PageRequest::Outcome::Unreachable:
+        showMessage(QStringLiteral("Rechner nicht erreichbar"),
+                    para(QStringLiteral("Der Rechner von ") + server
+                         + QStringLiteral(" ist im Netz nicht erreichbar. Ist er eingeschaltet "
+                                          "und mit dem Netz verbunden?")));
+        return;
+    case PageRequest::Outcome::Failed:
+        showMessage(QStringLiteral("Fehler bei der Verbindung"),
+                    para(QStringLiteral("Bei der Verbindung zu ") + server
+                         + QStringLiteral(" ist ein Fehler aufgetreten: ")
+                         + m_request.errorText().toHtmlEscaped() + QLatin1Char('.')));
+        return;
+    case PageRequest::Outcome::TimedOut:
+        if (foreign)
+            break;
+        if (at == PageRequest::State::Connecting) {
+            showMessage(QStringLiteral("Keine Verbindung"),
+                        para(QStringLiteral("Mit ") + server
+                             + QStringLiteral(" kam in ") + timeoutText()
+                             + QStringLiteral(" keine Verbindung zustande. Ist der Rechner "
+                                              "eingeschaltet und mit dem Netz verbunden?")));
+        } else {
+            cutShort(QStringLiteral("Keine vollständige Antwort"),
+                     QStringLiteral("Der Server ") + server + QStringLiteral(" hat in ")
+                         + timeoutText()
+                         + QStringLiteral(" keine vollständige Antwort geschickt."));
+        }
+        return;
+    case PageRequest::Outcome::ClosedEarly:
+        if (foreign)
+            break;
+        cutShort(QStringLiteral("Antwort unvollständig"),
+                 QStringLiteral("Der Server ") + server
+                     + QStringLiteral(" hat die Verbindung beendet, bevor die Antwort "
+                                      "vollständig war (die Endmarke „&lt;end&gt;“ fehlt)."));
+        return;
+    case PageRequest::Outcome::Stopped:
+        if (foreign)
+            break;
+        cutShort(QStringLiteral("Angehalten"),
+                 (at == PageRequest::State::Connecting
+                      ? QStringLiteral("Der Verbindungsaufbau zu ") + server
+                            + QStringLiteral(" wurde angehalten.")
+                      : QStringLiteral("Das Warten auf die Antwort von ") + server
+                            + QStringLiteral(" wurde angehalten."))
+                     + QStringLiteral(" „Neu laden“ (F5) fragt noch einmal."));
+        return;
+    case PageRequest::Outcome::TooLarge:
+        if (frame.kind == ResponseFrame::Kind::Page) {
+            showLines(frame.lines,
+                      QStringLiteral("<b>Die Seite ist zu groß:</b> Gezeigt werden nur ihre "
+                                     "ersten %1, der Rest wurde nicht geladen.")
+                          .arg(megabytes(m_request.receivedBytes().size())));
+            return;
+        }
+        break; // a foreign answer: shown below as what it is
+    case PageRequest::Outcome::None:
+        return;
+    }
+
+    switch (frame.kind) {
+    case ResponseFrame::Kind::Page:
+        showLines(frame.lines, QString());
+        return;
+    case ResponseFrame::Kind::NotFound: {
+        QString body = para(QStringLiteral("Der Server ") + server
+                            + QStringLiteral(" hat keine Seite ") + quoted(m_target)
+                            + QLatin1Char('.'));
+        body += para(QStringLiteral("Er meldet: ")
+                     + code(html('<' + frame.notFoundPath + " not found on this server>")));
+        body += para(QStringLiteral("Gesucht hat er die Datei ") + code(html(frame.notFoundPath))
+                     + QStringLiteral(" in seinem Web-Ordner. Eine Adresse, die nicht auf "
+                                      "„.txt“ endet, meint die Seite „index.txt“ in diesem "
+                                      "Ordner."));
+        const qsizetype slash = CleanServerName(m_target).indexOf('/');
+        if (m_resolution.kind == Resolution::Kind::Address && !m_resolution.name.isEmpty()
+            && slash >= 0) {
+            // A page path behind an address names a folder called like the address.
+            const QByteArray byName = m_resolution.name + CleanServerName(m_target).mid(slash);
+            body += para(QStringLiteral("Steht vor dem „/“ eine Adresse, sucht der Server einen "
+                                        "Ordner, der so heißt wie die Adresse. Gemeint war "
+                                        "vielleicht ")
+                         + link(byName, text(byName)) + QLatin1Char('.'));
+        }
+        showMessage(QStringLiteral("Seite nicht gefunden"), body);
+        return;
+    }
+    case ResponseFrame::Kind::Error: {
+        QString body = para(QStringLiteral("Der Server ") + server
+                            + QStringLiteral(" hat mit „Fehler in Anfrage“ geantwortet: In der "
+                                             "Anfrage stand kein Ziel, das er verstehen "
+                                             "konnte."));
+        if (m_resolution.kind == Resolution::Kind::Address)
+            body += para(QStringLiteral("Wer einen Server nur mit seiner Adresse aufruft, "
+                                        "bekommt die Startseite seines Servernamens. Dieser "
+                                        "Server hat wohl noch keinen Servernamen."));
+        showMessage(QStringLiteral("Fehler in Anfrage"), body);
+        return;
+    }
+    case ResponseFrame::Kind::Foreign: {
+        QByteArray raw = m_request.receivedBytes().left(64 * 1024);
+        QStringList lines;
+        for (const QByteArray &line : raw.split('\n'))
+            lines << PageView::displayText(line.endsWith('\r') ? line.chopped(1) : line);
+        showMessage(QStringLiteral("Keine Seite dieses Webs"),
+                    para(QStringLiteral("Die Antwort von ") + server
+                         + QStringLiteral(" beginnt nicht mit „&lt;received from …&gt;“. Dort "
+                                          "antwortet kein WWW-Server der Klasse. Sie lautet:"))
+                        + QStringLiteral("<pre>") + lines.join(QLatin1Char('\n')).toHtmlEscaped()
+                        + QStringLiteral("</pre>"));
+        return;
+    }
+    }
+}
+
+// --- Showing ----------------------------------------------------------------------------
+
+void BrowserWindow::setNotice(const QString &html)
+{
+    m_notice->setText(html);
+    m_notice->setVisible(!html.isEmpty());
+}
+
+void BrowserWindow::showLines(const QList<QByteArray> &lines, const QString &notice)
+{
+    QString text = notice;
+    if (!m_page->showLines(lines, LinkFinder(m_names.serverNames()))) {
+        if (!text.isEmpty())
+            text += QStringLiteral("<br>");
+        text += QStringLiteral("<b>Die Seite hat sehr viele Zeilen:</b> Gezeigt werden die "
+                               "ersten %1.")
+                    .arg(QLocale(QLocale::German).toString(PageView::MaxBlocks));
+    }
+    m_stack->setCurrentWidget(m_page);
+    setNotice(text);
+}
+
+void BrowserWindow::showMessage(const QString &title, const QString &body, const QString &notice)
+{
+    m_message->setHtml(QStringLiteral("<h2>") + title + QStringLiteral("</h2>") + body);
+    m_stack->setCurrentWidget(m_message);
+    setNotice(notice);
+}
+
+QString BrowserWindow::link(const QByteArray &target, const QString &label)
+{
+    m_messageTargets.append(target);
+    return QStringLiteral("<a href=\"#t%1\">").arg(m_messageTargets.size() - 1)
+           + label.toHtmlEscaped() + QStringLiteral("</a>");
+}
+
+void BrowserWindow::messageLinkClicked(const QUrl &url)
+{
+    bool ok = false;
+    const int index = url.fragment().mid(1).toInt(&ok);
+    if (ok && index >= 0 && index < m_messageTargets.size())
+        open(m_messageTargets[index]);
+}
+
+QString BrowserWindow::classServersHtml()
+{
+    const QString file = QFile::decodeName(m_names.iniPath()).toHtmlEscaped();
+    if (m_names.fileState() == NameService::FileState::Missing)
+        return para(QStringLiteral("Die Datei mit den Servernamen der Klasse fehlt: ")
+                    + code(file) + QLatin1Char('.'));
+    if (m_names.fileState() == NameService::FileState::Unreadable)
+        return para(QStringLiteral("Die Datei mit den Servernamen der Klasse lässt sich nicht "
+                                   "lesen: ")
+                    + code(file) + QLatin1Char('.'));
+    QString items;
+    for (const ClassMachine &machine : m_names.machines()) {
+        if (machine.name.isEmpty())
+            continue;
+        items += QStringLiteral("<li>") + link(machine.name, text(machine.name))
+                 + QStringLiteral(" &ndash; ") + html(machine.address);
+        if (!machine.platz.isEmpty())
+            items += QStringLiteral(", Platz ") + html(machine.platz);
+        items += QStringLiteral("</li>");
+    }
+    if (items.isEmpty())
+        return para(QStringLiteral("In dieser Klasse hat noch kein Server einen Namen (")
+                    + code(file) + QStringLiteral(")."));
+    return para(QStringLiteral("Die Server der Klasse:")) + QStringLiteral("<ul>") + items
+           + QStringLiteral("</ul>");
+}
+
+void BrowserWindow::showWelcome()
+{
+    m_messageTargets.clear();
+    m_names.refresh();
+    QString body = para(QStringLiteral("Gib oben in die Adresszeile den Namen eines Servers "
+                                       "ein, zum Beispiel ")
+                        + code(QStringLiteral("zoo.de")) + QStringLiteral(" oder ")
+                        + code(QStringLiteral("zoo.de/tiere.txt"))
+                        + QStringLiteral(", und drücke die Eingabetaste."));
+    body += classServersHtml();
+    body += para(QStringLiteral("Unter „Ansicht“ zeigt das <b>Protokoll</b>, was zwischen "
+                                "Browser und Server hin- und hergeht, und <b>Server der "
+                                "Klasse</b> alle Rechner mit ihren Namen."));
+    showMessage(QStringLiteral("WWW-Browser"), body);
+}
+
+// --- Keeping the window up to date ------------------------------------------------------
+
+void BrowserWindow::updateActions()
+{
+    m_back->setEnabled(m_history.canGoBack());
+    m_forward->setEnabled(m_history.canGoForward());
+    m_reload->setEnabled(!m_history.current().isEmpty());
+    m_stop->setEnabled(m_request.running());
+}
+
+void BrowserWindow::updateProgress()
+{
+    const bool running = m_request.running();
+    m_busy->setVisible(running);
+    if (running && !m_progressTimer.isActive())
+        m_progressTimer.start();
+    if (!running) {
+        m_progressTimer.stop();
+        m_progressLabel->clear();
+        return;
+    }
+    const qint64 seconds = m_request.elapsedUs() / 1000000;
+    const QString waited =
+        seconds > 0 ? QStringLiteral(" %1 s").arg(seconds) : QString();
+    switch (m_request.state()) {
+    case PageRequest::State::Connecting:
+        m_progressLabel->setText(QStringLiteral("Verbinde mit ") + text(m_resolution.address)
+                                 + QStringLiteral(" …") + waited);
+        break;
+    case PageRequest::State::Waiting:
+        m_progressLabel->setText(QStringLiteral("Anfrage gesendet, warte auf Antwort …") + waited);
+        break;
+    case PageRequest::State::Receiving:
+        m_progressLabel->setText(QStringLiteral("Empfange … ")
+                                 + QLocale(QLocale::German).toString(m_request.receivedTotal())
+                                 + QStringLiteral(" Bytes"));
+        break;
+    default:
+        break;
+    }
+    if (m_request.state() != PageRequest::State::Receiving)
+        setNotice(QStringLiteral("Warte auf ") + serverLabel() + QStringLiteral(" … "
+                                                                               "(Esc hält an)"));
+    else
+        setNotice(QString());
+}
+
+void BrowserWindow::updateProtocol()
+{
+    if (!m_protocolDock->isVisible()) {
+        m_protocolTimer.stop();
+        return;
+    }
+    if (m_request.running() && !m_protocolTimer.isActive())
+        m_protocolTimer.start();
+    if (!m_request.running())
+        m_protocolTimer.stop();
+    if (m_target.isEmpty()) {
+        m_protocol->clear();
+        return;
+    }
+    ProtocolRecord record;
+    record.lookup = m_resolutionLabel->text() + QStringLiteral(" (aus ")
+                    + QFile::decodeName(m_names.iniPath()) + QLatin1Char(')');
+    record.lookupUs = m_lookupUs;
+    record.connects = m_connects;
+    record.host = m_host;
+    record.port = m_port;
+    record.request = &m_request;
+    m_protocol->showRecord(record);
+}
+
+void BrowserWindow::updateServerList(bool force)
+{
+    const bool changed = m_names.refresh();
+    if (!changed && !force)
+        return;
+    m_serverList->clear();
+    for (const ClassMachine &machine : m_names.machines()) {
+        auto *item = new QTreeWidgetItem(m_serverList, {text(machine.address), text(machine.name),
+                                                        text(machine.platz)});
+        // A server is opened by its name; one without a name by its address, which the
+        // server there answers with its own start page.
+        item->setData(0, Qt::UserRole, machine.name.isEmpty() ? machine.address : machine.name);
+    }
+    m_serverList->resizeColumnToContents(0);
+    m_serverList->resizeColumnToContents(1);
+    const QString file = QFile::decodeName(m_names.iniPath());
+    switch (m_names.fileState()) {
+    case NameService::FileState::Missing:
+        m_serversSource->setText(QStringLiteral("www.ini fehlt: ") + file);
+        break;
+    case NameService::FileState::Unreadable:
+        m_serversSource->setText(QStringLiteral("www.ini nicht lesbar: ") + file);
+        break;
+    case NameService::FileState::Read:
+        m_serversSource->setText(QStringLiteral("Aus ") + file + QStringLiteral(", Port ")
+                                 + QString::number(port()));
+        break;
+    }
+}
+
+// --- Find in page -----------------------------------------------------------------------
+
+void BrowserWindow::showFindBar()
+{
+    m_findBar->show();
+    m_findEdit->setFocus(Qt::ShortcutFocusReason);
+    m_findEdit->selectAll();
+}
+
+void BrowserWindow::hideFindBar()
+{
+    m_findBar->hide();
+    m_findStatus->clear();
+    m_stack->currentWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserWindow::find(bool backward)
+{
+    if (!m_findBar->isVisible()) {
+        showFindBar();
+        return;
+    }
+    const QString wanted = m_findEdit->text();
+    m_findStatus->clear();
+    if (wanted.isEmpty())
+        return;
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    const bool onPage = m_stack->currentWidget() == m_page;
+    const auto search = [&] { return onPage ? m_page->find(wanted, flags) : m_message->find(wanted, flags); };
+    if (search())
+        return;
+    // Go round once, from the other end.
+    QTextCursor cursor = onPage ? m_page->textCursor() : m_message->textCursor();
+    const QTextCursor before = cursor;
+    cursor.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    if (onPage)
+        m_page->setTextCursor(cursor);
+    else
+        m_message->setTextCursor(cursor);
+    if (search()) {
+        m_findStatus->setText(backward ? QStringLiteral("vom Ende her weitergesucht")
+                                       : QStringLiteral("vom Anfang her weitergesucht"));
+        return;
+    }
+    if (onPage)
+        m_page->setTextCursor(before);
+    else
+        m_message->setTextCursor(before);
+    m_findStatus->setText(QStringLiteral("nicht gefunden"));
+}
+
+} // namespace www

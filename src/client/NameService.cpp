@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "client/NameService.h"
+
+#include "client/Target.h"
+#include "settings/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+#include <utility>
+
+namespace www {
+
+NameService::NameService(QByteArray iniPath)
+    : m_iniPath(std::move(iniPath))
+{
+}
+
+NameService::Stamp NameService::stampOf(const QByteArray &path)
+{
+    Stamp stamp;
+#ifdef Q_OS_UNIX
+    // The change time and the inode catch a file rewritten within one tick of the
+    // modification time, or replaced by a rename (which is how our own writer saves).
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(st.st_size);
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#else
+    const QFileInfo info(QFile::decodeName(path));
+    if (!info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+#endif
+    return stamp;
+}
+
+bool NameService::refresh()
+{
+    const Stamp stamp = stampOf(m_iniPath);
+    if (m_looked && stamp == m_stamp)
+        return false;
+    m_looked = true;
+    m_stamp = stamp;
+    read();
+    return true;
+}
+
+void NameService::read()
+{
+    m_machines.clear();
+    m_port = DefaultPort;
+    m_badPort.clear();
+
+    IniFile ini(m_iniPath);
+    if (!m_stamp.exists) {
+        m_fileState = FileState::Missing;
+        return;
+    }
+    if (!ini.reload()) {
+        m_fileState = FileState::Unreadable;
+        return;
+    }
+    m_fileState = FileState::Read;
+
+    const QByteArray portText = ini.readString("common", "www-port", QByteArray());
+    if (!portText.isEmpty()) {
+        const std::optional<qint32> port = IniFile::parseInteger(portText);
+        if (port && *port >= 1 && *port <= 65535)
+            m_port = quint16(*port);
+        else
+            m_badPort = portText;
+    }
+
+    for (const QByteArray &section : ini.sectionNames()) {
+        // A server started without an address text keeps its settings in the section
+        // with the empty name; there is nothing to connect to.
+        if (EqualsIgnoringAsciiCase(section, "common") || section.trimmed().isEmpty())
+            continue;
+        ClassMachine machine;
+        machine.address = section.trimmed();
+        machine.domain = ini.readString(section, "Domain", QByteArray());
+        machine.name = CleanServerName(machine.domain);
+        machine.platz = ini.readString(section, "Platz", QByteArray());
+        m_machines.append(machine);
+    }
+}
+
+QList<QByteArray> NameService::serverNames() const
+{
+    QList<QByteArray> names;
+    for (const ClassMachine &machine : m_machines) {
+        if (machine.name.isEmpty())
+            continue;
+        bool seen = false;
+        for (const QByteArray &name : names)
+            seen = seen || EqualsIgnoringAsciiCase(name, machine.name);
+        if (!seen)
+            names.append(machine.name);
+    }
+    return names;
+}
+
+Resolution NameService::resolve(const QByteArray &serverPart)
+{
+    refresh();
+    Resolution result;
+    result.server = serverPart;
+    if (serverPart.isEmpty())
+        return result;
+
+    if (ParseDottedIPv4(serverPart)) {
+        result.kind = Resolution::Kind::Address;
+        result.address = serverPart;
+        for (const ClassMachine &machine : std::as_const(m_machines)) {
+            if (machine.address == serverPart) {
+                result.name = machine.name;
+                break;
+            }
+        }
+        return result;
+    }
+
+    const QByteArray wanted = CleanServerName(serverPart);
+    for (const ClassMachine &machine : std::as_const(m_machines)) {
+        if (machine.name.isEmpty() || !EqualsIgnoringAsciiCase(machine.name, wanted))
+            continue;
+        if (result.kind == Resolution::Kind::Name) {
+            result.alsoNamedSo.append(machine.address);
+            continue;
+        }
+        result.kind = Resolution::Kind::Name;
+        result.address = machine.address;
+        result.name = machine.name;
+    }
+    if (result.kind != Resolution::Kind::Name)
+        result.kind = Resolution::Kind::Unknown;
+    return result;
+}
+
+} // namespace www

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace www {
+
+// One machine of the class: a section of www.ini other than "common".
+struct ClassMachine
+{
+    QByteArray address; // the section name, as the server there names itself
+    QByteArray domain;  // its "Domain" value as read
+    QByteArray name;    // that value cleaned like a request target: what pupils type
+    QByteArray platz;   // its "Platz" value
+};
+
+// How the server part of a target was resolved.
+struct Resolution
+{
+    enum class Kind {
+        NoServer, // the target has no server part ("", "/", "http://")
+        Address,  // a dotted IPv4 address, used as it is
+        Name,     // a server name of the class
+        Unknown,  // neither
+    };
+    Kind kind = Kind::NoServer;
+    QByteArray server;  // the server part as typed
+    QByteArray address; // where to connect (Address and Name)
+    QByteArray name;    // Name: the name as www.ini spells it (cleaned); Address: the name
+                        // of the machine with that address, when www.ini has one
+    QList<QByteArray> alsoNamedSo; // Name: further addresses with the same name, in file
+                                   // order; the first machine in the file wins
+};
+
+// The class's name service: the machines, server names and port of www.ini in the
+// configuration directory. The file is only read, never written, and read again when
+// it has changed (another size, time stamp or file) since the last look, so that a
+// server name saved a moment ago on another machine is found at once.
+class NameService
+{
+public:
+    static constexpr quint16 DefaultPort = 5080;
+
+    enum class FileState { Missing, Unreadable, Read };
+
+    explicit NameService(QByteArray iniPath);
+
+    QByteArray iniPath() const { return m_iniPath; }
+
+    // Looks at the file and reads it again when it changed. Returns true when it was
+    // read again (the machines or the port may differ).
+    bool refresh();
+
+    // Refreshes, then resolves the server part of a target.
+    Resolution resolve(const QByteArray &serverPart);
+
+    // As of the last refresh:
+    const QList<ClassMachine> &machines() const { return m_machines; }
+    quint16 port() const { return m_port; }
+    // The "www-port" text when it is there but no port number (5080 is used then).
+    const QByteArray &badPortValue() const { return m_badPort; }
+    FileState fileState() const { return m_fileState; }
+
+    // The cleaned server names of all machines that have one, in file order, each once.
+    QList<QByteArray> serverNames() const;
+
+private:
+    struct Stamp
+    {
+        bool exists = false;
+        qint64 size = -1;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(const QByteArray &path);
+    void read();
+
+    QByteArray m_iniPath;
+    bool m_looked = false;
+    Stamp m_stamp;
+    QList<ClassMachine> m_machines;
+    quint16 m_port = DefaultPort;
+    QByteArray m_badPort;
+    FileState m_fileState = FileState::Missing;
+};
+
+} // namespace www
