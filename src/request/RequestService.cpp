@@ -141,21 +141,29 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
             return;
         }
 
+        // A client that reset its connection meanwhile gets nothing: its page is still
+        // looked up and opened, which decides the log and the display, but not read, and
+        // no frame is built for it.
+        const bool gone = Socket->isClosed();
         QByteArray content;
         QString error;
-        switch (ReadPage(m_state.WebRoot, request.mappedPath, &content, &error)) {
+        switch (gone ? CheckPage(m_state.WebRoot, request.mappedPath, &error)
+                     : ReadPage(m_state.WebRoot, request.mappedPath, &content, &error)) {
         case PageRead::Failed:
             // Nothing is sent: the client gets no frame for a page it may not read.
             m_reporter.reportError(error);
             return;
         case PageRead::Read:
-            // Room for the worst case of the line conversion and the end marker, so the
-            // frame is built in one allocation.
-            frame.reserve(frame.size() + 2 * content.size() + 2 + qsizetype(sizeof kFrameEnd));
-            AppendPageLinesWireText(frame, content);
-            content.clear();
-            frame.append(kFrameEnd);
-            Socket->SendText(frame);
+            if (!gone) {
+                // Room for the worst case of the line conversion and the end marker, so
+                // the frame is built in one allocation.
+                frame.reserve(frame.size() + 2 * content.size() + 2
+                              + qsizetype(sizeof kFrameEnd));
+                AppendPageLinesWireText(frame, content);
+                content.clear();
+                frame.append(kFrameEnd);
+                Socket->SendText(frame);
+            }
             m_display.setResponseLabel(QByteArrayLiteral("fertig"));
             return;
         case PageRead::Missing:
@@ -163,8 +171,8 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
         }
 
         appendLog(QByteArrayLiteral("not found"));
-        frame.append(NotFoundLine(request.mappedPath)).append(kFrameEnd);
-        Socket->SendText(frame);
+        if (!gone)
+            Socket->SendText(frame.append(NotFoundLine(request.mappedPath)).append(kFrameEnd));
         m_display.setResponseLabel(QByteArrayLiteral("not found"));
     });
 }

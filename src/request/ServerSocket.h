@@ -35,6 +35,8 @@ public:
     QByteArray RemoteAddress() const;
 
     bool isOpen() const { return m_state == State::Open; }
+    // Reset or failed and released: nothing sent on it can arrive (a half close is not).
+    bool isClosed() const { return m_state == State::Closed; }
     qint64 bytesToWrite() const { return m_out.size() - m_outOffset; }
 
 private:
