@@ -34,6 +34,10 @@ namespace {
 
 // Symbolic links one lookup follows at most, as the kernel's own limit.
 constexpr int kMaxLinks = 40;
+// Names one walk opens at most. ".." in a link's text opens the directories above again
+// from the web root, so links full of ".." in a deep tree could otherwise cost millions
+// of calls for one request; no real page lies anywhere near this deep.
+constexpr int kMaxSteps = 4096;
 
 // A page, opened for reading, the lookup's first call: the file never blocks the open
 // (a FIFO waits for a writer otherwise) and never becomes the controlling terminal.
@@ -331,6 +335,8 @@ private:
     // *actual gets its name as it is in the directory.
     Fd openEntry(const QByteArray &name, QByteArray *actual)
     {
+        if (++m_steps > kMaxSteps)
+            return {};
         const auto open = [&](const QByteArray &n) {
             return Fd(OpenDrawingOnReserve(
                 [&] { return ::openat(dir(), n.constData(), kEntryFlags); }));
@@ -376,6 +382,8 @@ private:
         m_names.removeLast();
         Fd dir;
         for (const QByteArray &name : std::as_const(m_names)) {
+            if (++m_steps > kMaxSteps)
+                return false;
             const int parent = dir.valid() ? dir.get() : m_root;
             Fd next(OpenDrawingOnReserve([&] {
                 return ::openat(parent, name.constData(), kEntryFlags | O_DIRECTORY);
@@ -426,8 +434,9 @@ private:
 
     const int m_root;
     WebRootHandle &m_handle;
-    Fd m_dir;                // the current directory; the web root while invalid
+    Fd m_dir;                  // the current directory; the web root while invalid
     QList<QByteArray> m_names; // the directories from the web root to it, as found
+    int m_steps = 0;           // names opened so far
 };
 
 // Resolves mappedPath lexically, so that ".." can never climb above the web root,

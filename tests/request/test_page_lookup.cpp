@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -440,19 +442,55 @@ TEST_F(ReadPage, fifoInWebRoot_isMissingWithoutWaiting)
     EXPECT_EQ(content, "stale");
 }
 
+// A page that exists but cannot be read fails with the report naming it by the web root's
+// real path and its name as found, with openat2() and with the walk. Root reads every
+// file: then the lookups run in a child process as "nobody".
 TEST_F(ReadPage, unreadablePage_failsNamingItsRealPath)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads files whatever their mode";
-    ASSERT_TRUE(put(m_tmp + "/www/Locked.txt", "secret"));
-    ASSERT_EQ(::chmod((m_tmp + "/www/Locked.txt").constData(), 0), 0);
-    QByteArray content = "stale";
-    QString error;
-    EXPECT_EQ(www::ReadPage(m_tmp + "/www/", "locked.txt", &content, &error),
-              www::PageRead::Failed);
-    EXPECT_EQ(error, QStringLiteral("Datei ") + QFile::decodeName(realPathOf(m_tmp))
-                         + QStringLiteral("/www/Locked.txt kann nicht geöffnet werden"));
-    EXPECT_EQ(content, "stale");
+    ASSERT_TRUE(put(m_tmp + "/www/Sub/Locked.txt", "secret"));
+    ASSERT_EQ(::chmod((m_tmp + "/www/Sub/Locked.txt").constData(), 0), 0);
+    ASSERT_EQ(::chmod(m_tmp.constData(), 0755), 0);
+    const QString expected = QStringLiteral("Datei ") + QFile::decodeName(realPathOf(m_tmp))
+                             + QStringLiteral("/www/Sub/Locked.txt kann nicht geöffnet werden");
+    // Empty when both lookups fail as they should, else what went wrong.
+    const auto check = [&]() -> std::string {
+        for (const bool openat2 : {true, false}) {
+            www::SetOpenat2Enabled(openat2);
+            QByteArray content = "stale";
+            QString error;
+            const www::PageRead read =
+                www::ReadPage(m_tmp + "/www/", "sub\\locked.txt", &content, &error);
+            if (read != www::PageRead::Failed || error != expected || content != "stale")
+                return (openat2 ? "openat2: " : "walk: ") + error.toStdString();
+        }
+        www::SetOpenat2Enabled(true);
+        return {};
+    };
+    if (!wwwtest::runningAsRoot()) {
+        EXPECT_EQ(check(), "");
+        return;
+    }
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        const std::string failure = (::setgid(65534) == 0 && ::setuid(65534) == 0)
+                                        ? check()
+                                        : std::string("cannot become nobody");
+        [[maybe_unused]] const auto n = ::write(pipe[1], failure.data(), failure.size());
+        ::_exit(failure.empty() ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string failure;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        failure.append(buffer, size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failure;
 }
 
 // The web root may be replaced while the server runs (pages copied in anew): a removed
