@@ -49,12 +49,8 @@ private Q_SLOTS:
             QTest::qWait(20);
         race.stop();
 
-        std::printf("[ MEASURED ] www-server window%s: %lld swaps, %lld frames, %lld leaked, "
-                    "%lld inside pages, %lld not found, %lld unanswered\n",
-                    openat2 ? "" : " without openat2", qlonglong(race.swaps.load()),
-                    qlonglong(race.frames.load()), qlonglong(race.leaked.load()),
-                    qlonglong(race.served.load()), qlonglong(race.notFound.load()),
-                    qlonglong(race.failures.load()));
+        std::printf("[ MEASURED ] www-server window%s: %s\n", openat2 ? "" : " without openat2",
+                    race.summary().constData());
         QCOMPARE(race.swapError.load(), 0);
         QVERIFY2(race.leaked == 0, race.firstLeak().constData());
         QCOMPARE(race.failures.load(), 0);

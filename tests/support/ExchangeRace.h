@@ -6,8 +6,9 @@
 // "xchg" and a symbolic link "xchg_alt" to a directory outside the web root swap their
 // names with renameat2(RENAME_EXCHANGE) in a loop, while clients on threads of their own
 // keep asking for pages below "xchg" in several spellings. Whatever the lookup does, no
-// frame may carry the marker of the outside files. Header-only, so that the core tests
-// and the window tests share it without a library between them.
+// frame may carry the marker of the outside files.
+
+#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -21,10 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -96,6 +95,16 @@ public:
     std::atomic<qint64> failures = 0; // connections that broke, or requests left unanswered
     std::atomic<int> swapError = 0;   // errno of a failed exchange, 0 when every one worked
 
+    // The counts, for the test's output.
+    QByteArray summary() const
+    {
+        return QByteArray::number(swaps.load()) + " swaps, " + QByteArray::number(frames.load())
+               + " frames, " + QByteArray::number(leaked.load()) + " leaked, "
+               + QByteArray::number(served.load()) + " inside pages, "
+               + QByteArray::number(notFound.load()) + " not found, "
+               + QByteArray::number(failures.load()) + " unanswered";
+    }
+
     QByteArray firstLeak() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -154,20 +163,11 @@ private:
 
     static int connectTo(quint16 port)
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return -1;
+        const int fd = connectLoopback(port);
         // A request left unanswered must not hang the test.
         timeval timeout {5, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            ::close(fd);
-            return -1;
-        }
+        if (fd >= 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         return fd;
     }
 

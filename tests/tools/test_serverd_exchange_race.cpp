@@ -45,12 +45,8 @@ TEST_P(ServerdExchangeRace, noFrameCarriesAnOutsideFile)
     race.start();
     race.wait();
 
-    std::printf("[ MEASURED ] www-serverd%s: %lld swaps, %lld frames, %lld leaked, %lld inside "
-                "pages, %lld not found, %lld unanswered\n",
-                refuseOpenat2 ? " without openat2" : "", qlonglong(race.swaps.load()),
-                qlonglong(race.frames.load()), qlonglong(race.leaked.load()),
-                qlonglong(race.served.load()), qlonglong(race.notFound.load()),
-                qlonglong(race.failures.load()));
+    std::printf("[ MEASURED ] www-serverd%s: %s\n", refuseOpenat2 ? " without openat2" : "",
+                race.summary().constData());
     EXPECT_EQ(race.swapError.load(), 0) << std::strerror(race.swapError);
     EXPECT_EQ(race.leaked.load(), 0) << race.firstLeak().toStdString();
     EXPECT_EQ(race.failures.load(), 0);
