@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -126,6 +127,19 @@ public:
             return false;
         }
         m_process.setStandardErrorFile(m_stderrFile.fileName());
+        if (limit.rlim_max > 0) {
+            // UBSan checks a dynamic type it has not met before by writing the vtable into
+            // a pipe; with every descriptor taken that fails, and it reports a false
+            // "invalid vptr" (suppressions cannot match a type it could not read). Such a
+            // server goes on after a report instead of halting.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            QString ubsan = environment.value(QStringLiteral("UBSAN_OPTIONS"));
+            if (!ubsan.isEmpty())
+                ubsan += QLatin1Char(':');
+            environment.insert(QStringLiteral("UBSAN_OPTIONS"),
+                               ubsan + QStringLiteral("halt_on_error=0"));
+            m_process.setProcessEnvironment(environment);
+        }
         m_process.start(program(), {QStringLiteral("--config-dir"), QFile::decodeName(options.configDir),
                                     QStringLiteral("--files-dir"), QFile::decodeName(options.filesDir),
                                     QStringLiteral("--server-name"), QStringLiteral("server1"),
