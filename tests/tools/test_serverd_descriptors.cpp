@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -142,14 +143,19 @@ TEST(ServerdOpenFileLimit, softLimitIsRaisedToTheHardLimit)
     ASSERT_TRUE(dir.isValid());
     const QByteArray base = QFile::encodeName(dir.path());
     ASSERT_TRUE(QDir().mkpath(QFile::decodeName(base + "/files/www")));
+    rlimit own {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlim_t hard = std::min<rlim_t>(own.rlim_max, 4096);
+    if (hard <= 64)
+        GTEST_SKIP() << "the hard limit of open files is " << own.rlim_max;
     wwwtest::ServerdProcess server;
     QString why;
-    ASSERT_TRUE(server.start({base, base + "/files/", false, {64, 4096}}, &why))
+    ASSERT_TRUE(server.start({base, base + "/files/", false, {64, hard}}, &why))
         << why.toStdString();
     rlimit seen {};
     ASSERT_EQ(::prlimit(pid_t(server.process().processId()), RLIMIT_NOFILE, nullptr, &seen), 0);
-    EXPECT_EQ(seen.rlim_cur, rlim_t(4096));
-    EXPECT_EQ(seen.rlim_max, rlim_t(4096));
+    EXPECT_EQ(seen.rlim_cur, hard);
+    EXPECT_EQ(seen.rlim_max, hard);
 }
 
 } // namespace
