@@ -141,9 +141,10 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
             return;
         }
 
-        // A client that reset its connection meanwhile gets nothing: its page is still
-        // looked up and opened, which decides the log and the display, but not read, and
-        // no frame is built for it.
+        // A client that reset its connection meanwhile gets nothing, so its page is only
+        // opened (found, missing or unreadable still decide the log and the display) and
+        // not read: what is built then is the frame's header, which the closed
+        // connection drops.
         const bool gone = Socket->isClosed();
         QByteArray content;
         QString error;
@@ -154,16 +155,13 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
             m_reporter.reportError(error);
             return;
         case PageRead::Read:
-            if (!gone) {
-                // Room for the worst case of the line conversion and the end marker, so
-                // the frame is built in one allocation.
-                frame.reserve(frame.size() + 2 * content.size() + 2
-                              + qsizetype(sizeof kFrameEnd));
-                AppendPageLinesWireText(frame, content);
-                content.clear();
-                frame.append(kFrameEnd);
-                Socket->SendText(frame);
-            }
+            // Room for the worst case of the line conversion and the end marker, so the
+            // frame is built in one allocation.
+            frame.reserve(frame.size() + 2 * content.size() + 2 + qsizetype(sizeof kFrameEnd));
+            AppendPageLinesWireText(frame, content);
+            content.clear();
+            frame.append(kFrameEnd);
+            Socket->SendText(frame);
             m_display.setResponseLabel(QByteArrayLiteral("fertig"));
             return;
         case PageRead::Missing:
@@ -171,8 +169,8 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
         }
 
         appendLog(QByteArrayLiteral("not found"));
-        if (!gone)
-            Socket->SendText(frame.append(NotFoundLine(request.mappedPath)).append(kFrameEnd));
+        frame.append(NotFoundLine(request.mappedPath)).append(kFrameEnd);
+        Socket->SendText(frame);
         m_display.setResponseLabel(QByteArrayLiteral("not found"));
     });
 }
