@@ -20,8 +20,8 @@ namespace {
 // reserve changes, which is rare.
 std::mutex g_mutex;
 std::vector<int> g_held;
-int g_wanted = 0;                 // held plus released
-std::atomic<int> g_released = 0;  // released and not yet taken back
+int g_wanted = 0;                // held plus released
+std::atomic<int> g_released = 0; // released and not yet taken back
 
 int openReserveDescriptor()
 {

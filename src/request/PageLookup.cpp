@@ -39,8 +39,8 @@ constexpr int kMaxLinks = 40;
 // of calls for one request; no real page lies anywhere near this deep.
 constexpr int kMaxSteps = 4096;
 
-// A page, opened for reading, the lookup's first call: the file never blocks the open
-// (a FIFO waits for a writer otherwise) and never becomes the controlling terminal.
+// How a page is opened for reading: a FIFO must not block the open (it would wait for a
+// writer) and a terminal must not become the controlling one.
 constexpr int kPageFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // An entry of the walk: found, not opened (nor followed, if it is a link).
 constexpr int kEntryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
@@ -185,8 +185,9 @@ int openBeneath(int root, const QByteArray &relative, int flags)
     how.flags = quint64(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
-    const int fd = OpenDrawingOnReserve(
-        [&] { return int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how)); });
+    const int fd = OpenDrawingOnReserve([&] {
+        return int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));
+    });
     if (fd < 0 && errno == ENOSYS)
         g_openat2 = false;
     return fd;
@@ -338,8 +339,8 @@ private:
         if (++m_steps > kMaxSteps)
             return {};
         const auto open = [&](const QByteArray &n) {
-            return Fd(OpenDrawingOnReserve(
-                [&] { return ::openat(dir(), n.constData(), kEntryFlags); }));
+            return Fd(
+                OpenDrawingOnReserve([&] { return ::openat(dir(), n.constData(), kEntryFlags); }));
         };
         Fd entry = open(name);
         if (entry.valid() || errno != ENOENT) {
@@ -385,9 +386,8 @@ private:
             if (++m_steps > kMaxSteps)
                 return false;
             const int parent = dir.valid() ? dir.get() : m_root;
-            Fd next(OpenDrawingOnReserve([&] {
-                return ::openat(parent, name.constData(), kEntryFlags | O_DIRECTORY);
-            }));
+            Fd next(OpenDrawingOnReserve(
+                [&] { return ::openat(parent, name.constData(), kEntryFlags | O_DIRECTORY); }));
             if (!next.valid())
                 return false;
             dir = std::move(next);

@@ -345,9 +345,8 @@ TEST_F(FaultTest, resetBeforeTheFrame_pageOpenedButNotRead)
         });
         m_display.setResponseLabel("vorher");
         ASSERT_TRUE(client->sendAll(c.request));
-        ASSERT_TRUE(waitFor([&] {
-            return m_display.responseLabel() != "vorher" || !m_reporter.errors.isEmpty();
-        }));
+        ASSERT_TRUE(waitFor(
+            [&] { return m_display.responseLabel() != "vorher" || !m_reporter.errors.isEmpty(); }));
         EXPECT_EQ(m_display.responseLabel(), c.response);
         EXPECT_EQ(m_lastLog, c.lastLog);
         EXPECT_TRUE(m_reporter.errors.isEmpty()) << m_reporter.errors.join(u'\n').toStdString();

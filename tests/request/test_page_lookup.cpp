@@ -83,7 +83,7 @@ public:
         const QByteArray tmp = QFile::encodeName(m_dir.path());
         m_webRoot = tmp + "/files/www/";
         const QByteArray w = m_webRoot;
-        const QByteArray real = realPathOf(tmp) + "/files/www"; // before the links
+        const QByteArray real = realPathOf(tmp) + "/files/www";   // before the links
         m_ok = put(tmp + "/files/secret.txt", "secret")           //
                && put(tmp + "/outside/secret.txt", "secret")      //
                && put(tmp + "/files/wwwx/secret.txt", "secret")   // named like the root
@@ -264,14 +264,12 @@ TEST_P(PageLookup, readPage_readsWhatTheLookupFinds)
         www::SetOpenat2Enabled(openat2);
         QByteArray content = "stale";
         QString error;
-        const www::PageRead read =
-            www::ReadPage(s_tree->webRoot(), c.mappedPath, &content, &error);
+        const www::PageRead read = www::ReadPage(s_tree->webRoot(), c.mappedPath, &content, &error);
         EXPECT_EQ(www::CheckPage(s_tree->webRoot(), c.mappedPath, &error), read);
         if (c.found) {
             ASSERT_EQ(read, www::PageRead::Read) << error.toStdString();
             QByteArray expected;
-            ASSERT_TRUE(
-                www::ReadPageFile(s_tree->realRoot() + '/' + c.found, &expected, nullptr));
+            ASSERT_TRUE(www::ReadPageFile(s_tree->realRoot() + '/' + c.found, &expected, nullptr));
             EXPECT_EQ(content, expected);
         } else {
             EXPECT_EQ(read, www::PageRead::Missing);

@@ -64,9 +64,9 @@ inline bool CanRefuseOpenat2()
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const bool refused =
-            RefuseOpenat2() && ::syscall(SYS_openat2, AT_FDCWD, "/", nullptr, 0) < 0
-            && errno == ENOSYS;
+        const bool refused = RefuseOpenat2()
+                             && ::syscall(SYS_openat2, AT_FDCWD, "/", nullptr, 0) < 0
+                             && errno == ENOSYS;
         ::_exit(refused ? 0 : 1);
     }
     int status = 0;
@@ -96,15 +96,18 @@ class ServerdProcess
 public:
     struct Options
     {
-        QByteArray configDir;        // holds no www.ini: the defaults serve
-        QByteArray filesDir;         // pages below filesDir/www/
-        bool refuseOpenat2 = false;  // the kernel "has no" openat2()
-        rlimit openFiles {0, 0};     // RLIMIT_NOFILE of the child; a hard limit 0: inherited
+        QByteArray configDir;       // holds no www.ini: the defaults serve
+        QByteArray filesDir;        // pages below filesDir/www/
+        bool refuseOpenat2 = false; // the kernel "has no" openat2()
+        rlimit openFiles {0, 0};    // RLIMIT_NOFILE of the child; a hard limit 0: inherited
     };
 
     ~ServerdProcess() { stop(); }
 
-    static QString program() { return QStringLiteral(WWW_BINARY_DIR "/tools/www-serverd/www-serverd"); }
+    static QString program()
+    {
+        return QStringLiteral(WWW_BINARY_DIR "/tools/www-serverd/www-serverd");
+    }
 
     // Starts the server for 10.0.0.7 / server1 and waits until it listens; false (with
     // what it wrote) when it does not.
@@ -140,11 +143,12 @@ public:
                                ubsan + QStringLiteral("halt_on_error=0"));
             m_process.setProcessEnvironment(environment);
         }
-        m_process.start(program(), {QStringLiteral("--config-dir"), QFile::decodeName(options.configDir),
-                                    QStringLiteral("--files-dir"), QFile::decodeName(options.filesDir),
-                                    QStringLiteral("--server-name"), QStringLiteral("server1"),
-                                    QStringLiteral("--port"), QString::number(m_port),
-                                    QStringLiteral("10.0.0.7")});
+        m_process.start(program(),
+                        {QStringLiteral("--config-dir"), QFile::decodeName(options.configDir),
+                         QStringLiteral("--files-dir"), QFile::decodeName(options.filesDir),
+                         QStringLiteral("--server-name"), QStringLiteral("server1"),
+                         QStringLiteral("--port"), QString::number(m_port),
+                         QStringLiteral("10.0.0.7")});
         if (!m_process.waitForStarted(10000)) {
             *why = m_process.errorString();
             return false;

@@ -125,7 +125,8 @@ TEST_P(ServerdDescriptors, connectedClientIsServedWhenIdleConnectionsTakeEveryDe
     idle.clear();
     Fd late(wwwtest::connectLoopback(server.port()));
     ASSERT_GE(late.fd, 0);
-    EXPECT_EQ(ask(late.fd, "REQUEST:server1"), kHeader + "Startseite\r\n\r\n<end>") << server.errors().toStdString();
+    EXPECT_EQ(ask(late.fd, "REQUEST:server1"), kHeader + "Startseite\r\n\r\n<end>")
+        << server.errors().toStdString();
     EXPECT_TRUE(server.running());
     // No "Datei ... kann nicht geöffnet werden" report.
     const QByteArray errors = server.errors();
