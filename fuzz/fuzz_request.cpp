@@ -35,7 +35,8 @@ void writeFile(const QByteArray &path, const char *text)
 }
 
 // A small tree: pages in two letter cases, a directory with index.txt, a secret file
-// outside, and symbolic links inside that point out (to a directory and to a file).
+// outside, symbolic links inside that point out (to a directory and to a file), and two
+// that stay inside (".." and an absolute one).
 void makeTree()
 {
     char pattern[] = "/tmp/www-fuzz-XXXXXX";
@@ -58,7 +59,10 @@ void makeTree()
         || ::symlink((g_base + "/files/secret.txt").constData(),
                      (g_root + "server1/s.txt").constData())
                != 0
-        || ::symlink("../../secret.txt", (g_root + "server1/rel.txt").constData()) != 0)
+        || ::symlink("../../secret.txt", (g_root + "server1/rel.txt").constData()) != 0
+        // Links that stay inside: up one level, and absolute into the web root.
+        || ::symlink("..", (g_root + "server1/up").constData()) != 0
+        || ::symlink((g_root + "server1/Docs").constData(), (g_root + "abs").constData()) != 0)
         std::abort();
 }
 

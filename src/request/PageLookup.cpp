@@ -3,10 +3,14 @@
 #include "request/PageLookup.h"
 
 #include "pages/Cp1252.h"
+#include "request/FileDescriptors.h"
 
-#include <QVarLengthArray>
+#include <QByteArrayList>
 
+#include <atomic>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <climits>
@@ -28,21 +32,172 @@ namespace www {
 
 namespace {
 
-// realpath() as a byte array; empty on failure, with errno telling why.
-QByteArray canonicalPath(const QByteArray &path)
+// Symbolic links one lookup follows at most, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
+// Names one walk opens at most. ".." in a link's text opens the directories above again
+// from the web root, so links full of ".." in a deep tree could otherwise cost millions
+// of calls for one request; no real page lies anywhere near this deep.
+constexpr int kMaxSteps = 4096;
+
+// How a page is opened for reading: a FIFO must not block the open (it would wait for a
+// writer) and a terminal must not become the controlling one.
+constexpr int kPageFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// An entry of the walk: found, not opened (nor followed, if it is a link).
+constexpr int kEntryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+std::atomic<bool> g_openat2 {true};
+
+// A descriptor that closes itself.
+class Fd
 {
+public:
+    Fd() = default;
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Fd() { reset(); }
+    Fd(Fd &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd = -1;
+};
+
+// The kernel's name for what fd refers to, which is its canonical path; empty if unknown.
+QByteArray pathOfDescriptor(int fd)
+{
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char buffer[PATH_MAX];
-    if (!::realpath(path.constData(), buffer))
-        return {};
-    return QByteArray(buffer);
+    const ssize_t length = ::readlink(link, buffer, sizeof buffer);
+    if (length > 0 && length < ssize_t(sizeof buffer) && buffer[0] == '/')
+        return QByteArray(buffer, qsizetype(length));
+    return {};
 }
 
-bool isInsideRoot(const QByteArray &path, const QByteArray &root)
+// The web root's directory, opened O_PATH, for the lookups of one thread. It is opened
+// again when another root is asked for and when it is older than kRefreshMs, and a
+// lookup that found nothing checks that it is still the directory at the root's path: a
+// web root that is replaced or removed is seen at once, one that is moved away and
+// another put in its place within kRefreshMs. Under load this spares two system calls
+// per request (open and close of the root); a request now and then opens it anew.
+class WebRootHandle
 {
-    // "/" as the web root: every other absolute path lies below it.
-    if (root == "/")
-        return path.size() > 1 && path.startsWith('/');
-    return path.size() > root.size() + 1 && path.startsWith(root) && path[root.size()] == '/';
+public:
+    static constexpr qint64 kRefreshMs = 100;
+
+    WebRootHandle() = default;
+    WebRootHandle(const WebRootHandle &) = delete;
+    WebRootHandle &operator=(const WebRootHandle &) = delete;
+    ~WebRootHandle() { drop(); }
+
+    // The descriptor for webRoot, or -1 when it cannot be opened; *reused says whether
+    // it was open already.
+    int get(const QByteArray &webRoot, bool *reused)
+    {
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        *reused = m_fd.valid() && now - m_openedAt < kRefreshMs && webRoot == m_path;
+        if (*reused)
+            return m_fd.get();
+        drop();
+        // The root's own path is the configuration's and may pass through links.
+        m_fd.reset(OpenDrawingOnReserve(
+            [&] { return ::open(webRoot.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+        m_path = webRoot;
+        m_openedAt = now;
+        return m_fd.get();
+    }
+
+    // True (and the handle dropped) when the directory held is no longer the one at the
+    // root's path: removed, or replaced by another.
+    bool dropIfStale()
+    {
+        struct stat held;
+        struct stat named;
+        if (m_fd.valid() && ::fstat(m_fd.get(), &held) == 0 && held.st_nlink > 0
+            && ::stat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            return false;
+        drop();
+        return true;
+    }
+
+    // The canonical path of the directory held; empty when unknown.
+    const QByteArray &realPath()
+    {
+        if (m_realPath.isEmpty() && m_fd.valid()) {
+            m_realPath = pathOfDescriptor(m_fd.get());
+            if (m_realPath.isEmpty()) {
+                char buffer[PATH_MAX];
+                if (::realpath(m_path.constData(), buffer))
+                    m_realPath = buffer;
+            }
+        }
+        return m_realPath;
+    }
+
+    void drop()
+    {
+        m_fd.reset();
+        m_realPath.clear();
+    }
+
+private:
+    Fd m_fd;
+    QByteArray m_path;
+    QByteArray m_realPath;
+    qint64 m_openedAt = 0;
+};
+
+thread_local WebRootHandle t_webRoot;
+
+// One call of openat2() with RESOLVE_BENEATH: the kernel resolves relative below root
+// and refuses every step out of it ("..", absolute links, links that lead outside, also
+// while names are being renamed). -1 for anything it refuses or cannot find, and when
+// the kernel has no openat2() (remembered, so the call is not tried again).
+int openBeneath(int root, const QByteArray &relative, int flags)
+{
+#if defined(__linux__) && defined(SYS_openat2)
+    if (!g_openat2.load(std::memory_order_relaxed))
+        return -1;
+    open_how how {};
+    how.flags = quint64(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
+    const int fd = OpenDrawingOnReserve([&] {
+        return int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));
+    });
+    if (fd < 0 && errno == ENOSYS)
+        g_openat2 = false;
+    return fd;
+#else
+    Q_UNUSED(root);
+    Q_UNUSED(relative);
+    Q_UNUSED(flags);
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 char asciiLower(char c)
@@ -59,19 +214,30 @@ bool equalsIgnoringAsciiCase(const char *a, const char *b, qsizetype length)
     return true;
 }
 
-// The entry of dir whose name equals name without regard to ASCII letter case; of
-// several, the first in byte order (so the choice does not depend on readdir order).
-// Empty when there is none or the directory cannot be listed.
-QByteArray findNameIgnoringCase(const QByteArray &dir, const QByteArray &name)
+// The entry of the directory dir whose name equals name without regard to ASCII letter
+// case; of several, the first in byte order (so the choice does not depend on readdir
+// order). Lists the directory through its own descriptor. Empty when there is none or the
+// directory cannot be listed.
+QByteArray findNameIgnoringCase(int dir, const QByteArray &name)
 {
-    DIR *stream = ::opendir(dir.constData());
+    if (name.size() > NAME_MAX)
+        return {};
+    // dir may be an O_PATH descriptor, which cannot be listed: "." opens the directory
+    // itself again for reading, which no rename can change.
+    Fd listing(OpenDrawingOnReserve(
+        [&] { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!listing.valid())
+        return {};
+    DIR *stream = ::fdopendir(listing.get());
     if (!stream)
         return {};
+    listing.release(); // closedir() closes it
     QByteArray best;
     while (const dirent *entry = ::readdir(stream)) {
         const size_t length = std::strlen(entry->d_name);
         if (length != size_t(name.size())
-            || !equalsIgnoringAsciiCase(entry->d_name, name.constData(), name.size()))
+            || !equalsIgnoringAsciiCase(entry->d_name, name.constData(), name.size())
+            || std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         const QByteArray candidate(entry->d_name, qsizetype(length));
         // QByteArray compares with memcmp, i.e. bytes as unsigned values.
@@ -82,148 +248,266 @@ QByteArray findNameIgnoringCase(const QByteArray &dir, const QByteArray &name)
     return best;
 }
 
-// Walks the components below realRoot one by one: an existing exact name is taken as
-// it is, otherwise a name that matches without regard to letter case. Returns the
-// canonical path of the result, or empty when some component has no match.
-QByteArray resolveIgnoringCase(const QByteArray &realRoot, const QByteArray &relative,
-                               const QVarLengthArray<qsizetype, 16> &starts)
+// Adds the components of path to pending (a stack: the next component on top).
+void pushComponents(std::vector<QByteArray> &pending, const QByteArray &path)
 {
-    QByteArray current = realRoot;
-    for (qsizetype i = 0; i < starts.size(); ++i) {
-        const qsizetype begin = starts[i] + 1; // skip the '/'
-        const qsizetype end = (i + 1 < starts.size()) ? starts[i + 1] : relative.size();
-        const QByteArray name = relative.mid(begin, end - begin);
-
-        QByteArray next = current + '/' + name;
-        struct stat info;
-        if (::lstat(next.constData(), &info) != 0) {
-            if (errno != ENOENT)
-                return {};
-            const QByteArray match = findNameIgnoringCase(current, name);
-            if (match.isEmpty())
-                return {};
-            next = current + '/' + match;
-        }
-        current = next;
-    }
-    return canonicalPath(current);
+    const QList<QByteArray> parts = path.split('/');
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+        pending.push_back(*it);
 }
 
-enum class Beneath { Found, Missing, Undecided };
+// What a lookup gives: the page's descriptor, opened for reading or (for ResolvePagePath)
+// O_PATH; its size; and its path below the web root as found (after the walk only).
+struct Found
+{
+    Fd file;
+    qint64 size = 0;
+    QByteArray below;
+};
 
-#if defined(__linux__) && defined(SYS_openat2)
-// The web root's directory, opened O_PATH, for the lookups of one thread. It is opened
-// again when another root is asked for, when it is older than kRefreshMs, and before a
-// lookup that failed on it is tried once more: a web root that is replaced or removed is
-// seen at once, one that is moved away and another put in its place within kRefreshMs.
-// Under load this spares two system calls per request (open and close of the root);
-// a request now and then still opens it anew.
-class WebRootHandle
+// The lookup without the kernel's help: one openat(O_NOFOLLOW) per component, relative
+// to the directory reached so far (the web root's descriptor at first). A name that is
+// not there is looked for without regard to letter case in that directory's listing. A
+// symbolic link is read through its own descriptor and its text walked in its place: ".."
+// goes back one directory of this walk (never above the web root), an absolute text
+// starts again at the web root when it names a place below the root's real path.
+class DescriptorWalk
 {
 public:
-    static constexpr qint64 kRefreshMs = 100;
-
-    WebRootHandle() = default;
-    WebRootHandle(const WebRootHandle &) = delete;
-    WebRootHandle &operator=(const WebRootHandle &) = delete;
-    ~WebRootHandle() { drop(); }
-
-    // The descriptor for webRoot; *reused says whether it was open already.
-    int get(const QByteArray &webRoot, bool *reused)
+    DescriptorWalk(int root, WebRootHandle &handle)
+        : m_root(root)
+        , m_handle(handle)
     {
-        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
-        *reused = m_fd >= 0 && now - m_openedAt < kRefreshMs && webRoot == m_path;
-        if (*reused)
-            return m_fd;
-        drop();
-        m_fd = ::open(webRoot.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        m_path = webRoot;
-        m_openedAt = now;
-        return m_fd;
     }
-    void drop()
+
+    PageRead run(const QByteArray &relative, bool forReading, Found *found)
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+        std::vector<QByteArray> pending;
+        pushComponents(pending, relative);
+        int links = 0;
+        while (!pending.empty()) {
+            const QByteArray name = std::move(pending.back());
+            pending.pop_back();
+            if (name.isEmpty() || name == ".")
+                continue;
+            if (name == "..") {
+                if (!climb())
+                    return PageRead::Missing;
+                continue;
+            }
+            const bool last = pending.empty();
+            QByteArray actual;
+            Fd entry = openEntry(name, &actual);
+            struct stat info;
+            if (!entry.valid() || ::fstat(entry.get(), &info) != 0)
+                return PageRead::Missing;
+
+            if (S_ISLNK(info.st_mode)) {
+                QByteArray text;
+                if (++links > kMaxLinks || !readLink(entry.get(), &text))
+                    return PageRead::Missing;
+                if (text.startsWith('/') && !startAtRoot(&text))
+                    return PageRead::Missing;
+                pushComponents(pending, text);
+            } else if (S_ISDIR(info.st_mode)) {
+                if (last)
+                    return PageRead::Missing; // a directory is no page
+                m_dir = std::move(entry);
+                m_names.append(actual);
+            } else if (S_ISREG(info.st_mode) && last) {
+                found->below = m_names.isEmpty() ? actual : m_names.join('/') + '/' + actual;
+                found->size = qint64(info.st_size);
+                if (!forReading) {
+                    found->file = std::move(entry);
+                    return PageRead::Read;
+                }
+                return openForReading(actual, found);
+            } else {
+                return PageRead::Missing; // FIFO, socket, device, or a file used as directory
+            }
+        }
+        return PageRead::Missing; // ended on a directory, or on the web root itself
     }
 
 private:
-    int m_fd = -1;
-    QByteArray m_path;
-    qint64 m_openedAt = 0;
+    int dir() const { return m_dir.valid() ? m_dir.get() : m_root; }
+
+    // The entry name in the current directory, exactly or else in another letter case;
+    // *actual gets its name as it is in the directory.
+    Fd openEntry(const QByteArray &name, QByteArray *actual)
+    {
+        if (++m_steps > kMaxSteps)
+            return {};
+        const auto open = [&](const QByteArray &n) {
+            return Fd(
+                OpenDrawingOnReserve([&] { return ::openat(dir(), n.constData(), kEntryFlags); }));
+        };
+        Fd entry = open(name);
+        if (entry.valid() || errno != ENOENT) {
+            *actual = name;
+            return entry;
+        }
+        *actual = findNameIgnoringCase(dir(), name);
+        return actual->isEmpty() ? Fd() : open(*actual);
+    }
+
+    // Opens the regular file just found in the current directory for reading. The name
+    // is opened again without following links, relative to the same directory
+    // descriptor, so whatever stands there now lies inside the web root; it must still
+    // be a regular file.
+    PageRead openForReading(const QByteArray &name, Found *found)
+    {
+        Fd page(OpenDrawingOnReserve(
+            [&] { return ::openat(dir(), name.constData(), kPageFlags | O_NOFOLLOW); }));
+        if (!page.valid()) {
+            // Gone or replaced by a link meanwhile: as if it had not been there.
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR || errno == ENXIO)
+                return PageRead::Missing;
+            return PageRead::Failed;
+        }
+        struct stat info;
+        if (::fstat(page.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            return PageRead::Missing;
+        found->size = qint64(info.st_size);
+        found->file = std::move(page);
+        return PageRead::Read;
+    }
+
+    // ".." from a link's text: the directory before the current one in this walk, opened
+    // anew from the web root by the names as found (".." itself never goes to the
+    // kernel, so a directory moved out of the web root meanwhile cannot lead out of it).
+    bool climb()
+    {
+        if (m_names.isEmpty())
+            return false; // above the web root
+        m_names.removeLast();
+        Fd dir;
+        for (const QByteArray &name : std::as_const(m_names)) {
+            if (++m_steps > kMaxSteps)
+                return false;
+            const int parent = dir.valid() ? dir.get() : m_root;
+            Fd next(OpenDrawingOnReserve(
+                [&] { return ::openat(parent, name.constData(), kEntryFlags | O_DIRECTORY); }));
+            if (!next.valid())
+                return false;
+            dir = std::move(next);
+        }
+        m_dir = std::move(dir);
+        return true;
+    }
+
+    // The text of the link that fd (O_PATH | O_NOFOLLOW) refers to.
+    static bool readLink(int fd, QByteArray *text)
+    {
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlinkat(fd, "", buffer, sizeof buffer);
+        if (length <= 0 || length >= ssize_t(sizeof buffer))
+            return false;
+        *text = QByteArray(buffer, qsizetype(length));
+        return true;
+    }
+
+    // An absolute link text: when its leading components are those of the web root's
+    // real path, *text becomes the rest and the walk goes on from the web root.
+    bool startAtRoot(QByteArray *text)
+    {
+        const QByteArray &real = m_handle.realPath();
+        if (real.isEmpty())
+            return false;
+        const QList<QByteArray> rootParts = real.split('/');
+        const QList<QByteArray> parts = text->split('/');
+        qsizetype i = 0;
+        for (const QByteArray &rootPart : rootParts) {
+            if (rootPart.isEmpty())
+                continue;
+            while (i < parts.size() && (parts[i].isEmpty() || parts[i] == "."))
+                ++i;
+            if (i == parts.size() || parts[i] != rootPart)
+                return false;
+            ++i;
+        }
+        *text = parts.mid(i).join('/');
+        m_dir.reset();
+        m_names.clear();
+        return true;
+    }
+
+    const int m_root;
+    WebRootHandle &m_handle;
+    Fd m_dir;                  // the current directory; the web root while invalid
+    QList<QByteArray> m_names; // the directories from the web root to it, as found
+    int m_steps = 0;           // names opened so far
 };
 
-thread_local WebRootHandle t_webRoot;
-#endif
-
-// The common case in one kernel walk: openat2() with RESOLVE_BENEATH resolves relative
-// below the web root's directory and refuses every step out of it ("..", absolute
-// symbolic links, links that lead outside), so the two realpath() walks (one readlink()
-// per component of root and page) are not needed. Returns the descriptor, or -1 for
-// anything the kernel refuses or cannot find (a link that leaves and comes back, a name
-// in another letter case, an old kernel, a sandbox that blocks the call): those go the
-// long way, which gives the answers this shortcut must agree with.
-int openBeneath(const QByteArray &webRoot, const QByteArray &relative, int flags)
+// Resolves mappedPath lexically, so that ".." can never climb above the web root,
+// however the directories below it are linked. relative gets "/name" per component.
+// False when the path leaves the web root, names the web root itself (a directory, no
+// page) or holds a NUL byte.
+bool resolveLexically(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *relative)
 {
-#if defined(__linux__) && defined(SYS_openat2)
-    open_how how {};
-    how.flags = quint64(flags | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    for (;;) {
+    // The C calls would silently cut the path at a NUL byte.
+    if (webRoot.isEmpty() || webRoot.contains('\0') || mappedPath.contains('\0'))
+        return false;
+    relative->reserve(mappedPath.size() + 1);
+    const char *data = mappedPath.constData();
+    const qsizetype size = mappedPath.size();
+    qsizetype begin = 0;
+    while (begin <= size) {
+        qsizetype end = begin;
+        while (end < size && data[end] != '\\' && data[end] != '/')
+            ++end;
+        const qsizetype length = end - begin;
+        if (length == 0 || (length == 1 && data[begin] == '.')) {
+            // empty component (runs of separators, leading separator) or "."
+        } else if (length == 2 && data[begin] == '.' && data[begin + 1] == '.') {
+            if (relative->isEmpty())
+                return false; // above the web root
+            relative->truncate(relative->lastIndexOf('/'));
+        } else {
+            relative->append('/');
+            relative->append(data + begin, length);
+        }
+        begin = end + 1;
+    }
+    return !relative->isEmpty();
+}
+
+// Finds the page that relative names below webRoot, opened for reading, or O_PATH when
+// not forReading (then always by the walk). A lookup that finds nothing on a root
+// descriptor kept from before checks that the root is still the same directory and, if
+// it is not, looks once more on the new one.
+PageRead findPage(const QByteArray &webRoot, const QByteArray &relative, bool forReading,
+                  Found *found)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = false;
         const int root = t_webRoot.get(webRoot, &reused);
         if (root < 0)
-            return -1;
-        // relative begins with '/', which RESOLVE_BENEATH would refuse as absolute.
-        const int fd =
-            int(::syscall(SYS_openat2, root, relative.constData() + 1, &how, sizeof how));
-        if (fd >= 0 || !reused)
-            return fd;
-        t_webRoot.drop(); // perhaps the root was replaced since it was opened
-    }
-#else
-    Q_UNUSED(webRoot);
-    Q_UNUSED(relative);
-    Q_UNUSED(flags);
-    errno = ENOSYS;
-    return -1;
-#endif
-}
+            return PageRead::Missing;
 
-// The kernel's name for what fd refers to, which is its canonical path; empty if unknown.
-QByteArray pathOfDescriptor(int fd)
-{
-    char link[40];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(link, buffer, sizeof buffer);
-    if (length > 0 && length < ssize_t(sizeof buffer) && buffer[0] == '/')
-        return QByteArray(buffer, qsizetype(length));
-    return {};
-}
-
-Beneath resolveBeneath(const QByteArray &webRoot, const QByteArray &relative, QByteArray *result)
-{
-    // O_PATH: finds the file without opening it.
-    const int fd = openBeneath(webRoot, relative, O_PATH);
-    if (fd < 0)
-        return Beneath::Undecided;
-    Beneath answer = Beneath::Undecided;
-    struct stat info;
-    if (::fstat(fd, &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            answer = Beneath::Missing;
-        } else {
-            *result = pathOfDescriptor(fd);
-            if (!result->isEmpty())
-                answer = Beneath::Found;
+        PageRead result = PageRead::Missing;
+        bool decided = false;
+        if (forReading) {
+            // The common case in one call; what the kernel refuses or cannot find (a
+            // link that leaves and comes back, an absolute link, a name in another
+            // letter case, a rename under way) is for the walk to decide.
+            Fd file(openBeneath(root, relative, kPageFlags));
+            struct stat info;
+            if (file.valid() && ::fstat(file.get(), &info) == 0) {
+                decided = true;
+                if (S_ISREG(info.st_mode)) {
+                    found->file = std::move(file);
+                    found->size = qint64(info.st_size);
+                    result = PageRead::Read;
+                }
+            }
         }
+        if (!decided)
+            result = DescriptorWalk(root, t_webRoot).run(relative, forReading, found);
+        if (result != PageRead::Missing || !reused || !t_webRoot.dropIfStale())
+            return result;
     }
-    ::close(fd);
-    return answer;
+    return PageRead::Missing;
 }
 
 // Reads the whole regular file behind fd, whose size fstat gave as size.
@@ -263,83 +547,57 @@ QString cannotOpen(const QByteArray &path)
            + QStringLiteral(" kann nicht geöffnet werden");
 }
 
-// Resolves mappedPath lexically, so that ".." can never climb above the web root,
-// however the directories below it are linked. relative gets "/name" per component,
-// starts the offset of each component's '/'. False when the path leaves the web root,
-// names the web root itself (a directory, no page) or holds a NUL byte.
-bool resolveLexically(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *relative,
-                      QVarLengthArray<qsizetype, 16> *starts)
+// The path that a report names: the web root's real path and the names as found, or
+// what the kernel calls the open file.
+QByteArray reportedPath(const QByteArray &webRoot, const Found &found)
 {
-    // The C calls would silently cut the path at a NUL byte.
-    if (webRoot.isEmpty() || webRoot.contains('\0') || mappedPath.contains('\0'))
-        return false;
-    relative->reserve(mappedPath.size() + 1);
-    const char *data = mappedPath.constData();
-    const qsizetype size = mappedPath.size();
-    qsizetype begin = 0;
-    while (begin <= size) {
-        qsizetype end = begin;
-        while (end < size && data[end] != '\\' && data[end] != '/')
-            ++end;
-        const qsizetype length = end - begin;
-        if (length == 0 || (length == 1 && data[begin] == '.')) {
-            // empty component (runs of separators, leading separator) or "."
-        } else if (length == 2 && data[begin] == '.' && data[begin + 1] == '.') {
-            if (starts->isEmpty())
-                return false; // above the web root
-            relative->truncate(starts->back());
-            starts->pop_back();
-        } else {
-            starts->append(relative->size());
-            relative->append('/');
-            relative->append(data + begin, length);
-        }
-        begin = end + 1;
+    if (found.below.isEmpty() && found.file.valid()) {
+        const QByteArray path = pathOfDescriptor(found.file.get());
+        if (!path.isEmpty())
+            return path;
     }
-    return !starts->isEmpty();
+    QByteArray root = t_webRoot.realPath();
+    if (root.isEmpty())
+        root = webRoot.endsWith('/') ? webRoot.chopped(1) : webRoot;
+    return root.endsWith('/') ? root + found.below : root + '/' + found.below;
+}
+
+// ReadPage and CheckPage: the page found and opened, and read when content is given.
+PageRead lookUp(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *content,
+                QString *error)
+{
+    // Declared first, so that it takes a released reserve back after the page is closed.
+    DescriptorReserveScope reserve;
+    QByteArray relative;
+    if (!resolveLexically(webRoot, mappedPath, &relative))
+        return PageRead::Missing;
+    Found found;
+    const PageRead result = findPage(webRoot, relative, true, &found);
+    if (result == PageRead::Read
+        && (!content || readOpenFile(found.file.get(), found.size, content)))
+        return PageRead::Read;
+    if (result == PageRead::Missing)
+        return PageRead::Missing;
+    if (error)
+        *error = cannotOpen(reportedPath(webRoot, found));
+    return PageRead::Failed;
 }
 
 } // namespace
 
 QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPath)
 {
+    DescriptorReserveScope reserve;
     QByteArray relative;
-    QVarLengthArray<qsizetype, 16> starts;
-    if (!resolveLexically(webRoot, mappedPath, &relative, &starts))
+    if (!resolveLexically(webRoot, mappedPath, &relative))
         return {};
-
-    QByteArray found;
-    switch (resolveBeneath(webRoot, relative, &found)) {
-    case Beneath::Found:
-        return found;
-    case Beneath::Missing:
+    Found found;
+    if (findPage(webRoot, relative, false, &found) != PageRead::Read)
         return {};
-    case Beneath::Undecided:
-        break;
-    }
-
-    const QByteArray realRoot = canonicalPath(webRoot);
-    if (realRoot.isEmpty())
+    const QByteArray &root = t_webRoot.realPath();
+    if (root.isEmpty())
         return {};
-
-    // Fast path: the exact name exists. Only a missing component is worth a directory
-    // scan; any other failure (ENAMETOOLONG, ENOTDIR, EACCES, ELOOP) stays missing.
-    QByteArray realFile = canonicalPath(realRoot + relative);
-    if (realFile.isEmpty()) {
-        if (errno != ENOENT)
-            return {};
-        realFile = resolveIgnoringCase(realRoot, relative, starts);
-        if (realFile.isEmpty())
-            return {};
-    }
-
-    // A symbolic link below the web root may point anywhere; judge the real path.
-    if (!isInsideRoot(realFile, realRoot))
-        return {};
-    struct stat info;
-    if (::stat(realFile.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
-    return realFile;
+    return root.endsWith('/') ? root + found.below : root + '/' + found.below;
 }
 
 bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
@@ -351,11 +609,7 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
     };
     if (path.contains('\0'))
         return fail();
-
-    // O_NONBLOCK: should a FIFO have been put in the page's place since the lookup,
-    // open() must not hang the server waiting for a writer. It changes nothing for
-    // regular files.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(path.constData(), kPageFlags);
     if (fd < 0)
         return fail();
     struct stat info;
@@ -368,33 +622,18 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
 PageRead ReadPage(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *content,
                   QString *error)
 {
-    QByteArray relative;
-    QVarLengthArray<qsizetype, 16> starts;
-    if (!resolveLexically(webRoot, mappedPath, &relative, &starts))
-        return PageRead::Missing;
+    QByteArray discarded;
+    return lookUp(webRoot, mappedPath, content ? content : &discarded, error);
+}
 
-    // Found and read through one descriptor: what is read is what the lookup found.
-    // O_NONBLOCK keeps a FIFO from hanging the open; it is then no regular file.
-    const int fd = openBeneath(webRoot, relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0) {
-        struct stat info;
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            return PageRead::Missing;
-        }
-        const bool ok = readOpenFile(fd, qint64(info.st_size), content);
-        if (!ok && error)
-            *error = cannotOpen(pathOfDescriptor(fd));
-        ::close(fd);
-        return ok ? PageRead::Read : PageRead::Failed;
-    }
+PageRead CheckPage(const QByteArray &webRoot, const QByteArray &mappedPath, QString *error)
+{
+    return lookUp(webRoot, mappedPath, nullptr, error);
+}
 
-    // Refused, not found, or found but not readable (the report names the file): the
-    // long way decides.
-    const QByteArray path = ResolvePagePath(webRoot, mappedPath);
-    if (path.isEmpty())
-        return PageRead::Missing;
-    return ReadPageFile(path, content, error) ? PageRead::Read : PageRead::Failed;
+void SetOpenat2Enabled(bool enabled)
+{
+    g_openat2 = enabled;
 }
 
 } // namespace www

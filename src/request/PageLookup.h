@@ -7,28 +7,48 @@
 
 namespace www {
 
-// Finds the page file that a mapped path names below webRoot.
+// How a page is found below the web root.
 //
 // Each '\' of mappedPath stands for '/'. Empty components and "." are skipped, ".."
-// goes up one level; a path that would leave webRoot, or whose file resolves outside
-// webRoot through a symbolic link, is missing. A NUL byte means missing. Names are
-// matched exactly first, otherwise without regard to ASCII letter case (of several
-// such names the first in byte order). Only a regular file counts.
+// goes up one level on the text; a path that would leave webRoot is missing, and so is
+// one with a NUL byte. Names are matched exactly first, otherwise without regard to
+// ASCII letter case (of several such names the first in byte order). Only a regular
+// file counts.
 //
-// Returns the file's canonical path (inside the canonical webRoot), or an empty array
-// when the page is missing. Never opens the file.
+// Everything is opened relative to a descriptor of the web root, or of a directory
+// reached from it by descriptor, and never by a path again after a check: what was found
+// is what is read, whatever is renamed or relinked meanwhile. A symbolic link below the
+// web root works while it leads to a place inside it: a relative link is followed step by
+// step from the directory it lies in (its ".." never above the web root), an absolute
+// one when it names a path below the web root's real path (followed from the web root's
+// descriptor). A link that leads outside, even on its way back in, is missing. The
+// kernel's openat2() with RESOLVE_BENEATH does this in one call; where it refuses or is
+// missing, a walk of one openat(O_NOFOLLOW) per component decides.
+
+// The file that mappedPath names below webRoot, as the web root's real path followed by
+// the names as found; empty when the page is missing. Takes the descriptor walk always,
+// so tests can hold ReadPage's shortcut against it. Never opens the file for reading.
 QByteArray ResolvePagePath(const QByteArray &webRoot, const QByteArray &mappedPath);
 
-// Reads a whole page file, opened read-only. On failure returns false and sets *error
-// to "Datei <path> kann nicht geöffnet werden".
+// Reads a whole file by its path, opened read-only. On failure returns false and sets
+// *error to "Datei <path> kann nicht geöffnet werden". For tests and tools: pages are
+// read with ReadPage.
 bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error);
 
 enum class PageRead { Read, Missing, Failed };
 
-// ResolvePagePath and ReadPageFile in one: finds the page below webRoot by the same
-// rules and reads it. Missing when there is no such page; Failed (with *error as
-// ReadPageFile sets it) when it exists but cannot be read.
+// Finds the page below webRoot and reads it. Missing when there is no such page; Failed
+// when it exists but cannot be opened or read, with *error "Datei <path> kann nicht
+// geöffnet werden", where <path> is the web root's real path and the names as found.
 PageRead ReadPage(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *content,
                   QString *error);
+
+// Decides as ReadPage does, but only opens the page (Read: it could be opened for
+// reading) and reads none of its bytes.
+PageRead CheckPage(const QByteArray &webRoot, const QByteArray &mappedPath, QString *error);
+
+// Test seam: with false, lookups never try openat2() and always take the descriptor
+// walk, as on a kernel without it. Process-wide; production code never calls it.
+void SetOpenat2Enabled(bool enabled);
 
 } // namespace www

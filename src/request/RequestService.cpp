@@ -141,9 +141,15 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
             return;
         }
 
+        // A client that reset its connection meanwhile gets nothing, so its page is only
+        // opened (found, missing or unreadable still decide the log and the display) and
+        // not read: what is built then is the frame's header, which the closed
+        // connection drops.
+        const bool gone = Socket->isClosed();
         QByteArray content;
         QString error;
-        switch (ReadPage(m_state.WebRoot, request.mappedPath, &content, &error)) {
+        switch (gone ? CheckPage(m_state.WebRoot, request.mappedPath, &error)
+                     : ReadPage(m_state.WebRoot, request.mappedPath, &content, &error)) {
         case PageRead::Failed:
             // Nothing is sent: the client gets no frame for a page it may not read.
             m_reporter.reportError(error);

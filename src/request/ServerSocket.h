@@ -44,6 +44,8 @@ public:
         return m_state == State::Reading || m_state == State::ReadDeferred
                || m_state == State::ReportingError;
     }
+    // Reset, failed or shut down: nothing sent on it can arrive (a half close is not).
+    bool isClosed() const { return m_state == State::Closed; }
     qint64 bytesToWrite() const { return m_out.size() - m_outOffset; }
 
 private:

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
+#include "request/FileDescriptors.h"
 #include "request/MemoryTuning.h"
 #include "shell/Dialogs.h"
 #include "shell/TForm2.h"
@@ -36,6 +37,7 @@ public:
 int main(int argc, char *argv[])
 {
     www::KeepFreedMemoryForReuse();
+    www::PrepareFileDescriptors();
     // The arguments are kept as bytes: the first one is this server's address text,
     // taken unchanged.
     QByteArrayList args;

@@ -306,6 +306,55 @@ TEST_F(FaultTest, clientsLeavingDuringTheDelay_othersServedAndNothingHeld)
     expectDrained();
 }
 
+// A client that resets its connection while its request waits gets no frame, and the
+// server does no work for one: the page is opened, not read. The page here is a sparse
+// file far larger than memory, so reading it would fail to allocate and end in an error
+// report. The log and the large display still tell found from not found.
+TEST_F(FaultTest, resetBeforeTheFrame_pageOpenedButNotRead)
+{
+    QFile overcommit(QStringLiteral("/proc/sys/vm/overcommit_memory"));
+    if (!overcommit.open(QIODevice::ReadOnly) || overcommit.readAll().trimmed() == "1")
+        GTEST_SKIP() << "memory overcommit is unlimited: a sparse page cannot stand for a "
+                        "page that does not fit";
+    page(QStringLiteral("huge/index.txt"), QByteArray());
+    QFile huge(m_root + QStringLiteral("huge/index.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+    bool sparse = false;
+    for (const int bits : {50, 43, 40})
+        sparse = sparse || huge.resize(qint64(1) << bits);
+    if (!sparse)
+        GTEST_SKIP() << "the file system holds no sparse file of a TiB";
+    huge.close();
+
+    const struct
+    {
+        const char *request;
+        QByteArray lastLog;
+        QByteArray response;
+    } cases[] = {
+        {"REQUEST:huge", "127.0.0.1  huge\\index.txt", "fertig"},
+        {"REQUEST:fehlt", "not found", "not found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        auto client = connectClient();
+        const qsizetype errorsBefore = m_reporter.connectionErrors.size();
+        m_service->setProcessEvents([&] {
+            client->reset();
+            waitFor([&] { return m_reporter.connectionErrors.size() > errorsBefore; });
+        });
+        m_display.setResponseLabel("vorher");
+        ASSERT_TRUE(client->sendAll(c.request));
+        ASSERT_TRUE(waitFor(
+            [&] { return m_display.responseLabel() != "vorher" || !m_reporter.errors.isEmpty(); }));
+        EXPECT_EQ(m_display.responseLabel(), c.response);
+        EXPECT_EQ(m_lastLog, c.lastLog);
+        EXPECT_TRUE(m_reporter.errors.isEmpty()) << m_reporter.errors.join(u'\n').toStdString();
+        m_service->setProcessEvents(&ProcessPendingEvents);
+        ASSERT_TRUE(waitFor([&] { return server().connectionCount() == 0; }));
+    }
+}
+
 TEST_F(FaultTest, clientThatNeverReads_isBoundedAndOthersServed)
 {
     constexpr qsizetype kPage = 4 * 1024 * 1024;

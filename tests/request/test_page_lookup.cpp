@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -81,8 +83,10 @@ public:
         const QByteArray tmp = QFile::encodeName(m_dir.path());
         m_webRoot = tmp + "/files/www/";
         const QByteArray w = m_webRoot;
+        const QByteArray real = realPathOf(tmp) + "/files/www";   // before the links
         m_ok = put(tmp + "/files/secret.txt", "secret")           //
                && put(tmp + "/outside/secret.txt", "secret")      //
+               && put(tmp + "/files/wwwx/secret.txt", "secret")   // named like the root
                && put(w + "index.txt", "root page")               //
                && put(w + "server1/index.txt", "server1")         //
                && put(w + "server1/docs/a.txt", "a")              //
@@ -103,7 +107,16 @@ public:
                && link(b("/"), w + "server1/fsroot")
                && link(b("docs/a.txt"), w + "server1/alias.txt")
                && link(b("server1/docs"), w + "aliasdir") && link(b(".."), w + "server1/up")
-               && link(b("nothing.txt"), w + "dangling.txt");
+               && link(b("nothing.txt"), w + "dangling.txt")
+               && link(real + "/server1/docs/a.txt", w + "server1/absalias.txt")
+               && link(real + "//./server1/docs", w + "absdir")
+               && link(real + "x/secret.txt", w + "absprefix.txt")
+               && link(real + "/../secret.txt", w + "absdotdot.txt")
+               && link(real, w + "server1/absroot")
+               && link(b("../../files/www/index.txt"), w + "server1/outandback.txt")
+               && link(b("loop1"), w + "loop2") && link(b("loop2"), w + "loop1")
+               && link(b("docs/"), w + "server1/slashdir")
+               && link(b("a.txt/"), w + "server1/docs/slash.txt");
         m_realRoot = realPathOf(w);
     }
 
@@ -175,6 +188,17 @@ const LookupCase kLookupCases[] = {
     {"linkToParentInside", b("server1\\up\\index.txt"), "index.txt"},
     {"linkToParentThenOut", b("server1\\up\\up\\secret.txt"), nullptr},
     {"danglingLink", b("dangling.txt"), nullptr},
+    {"absoluteLinkToFileInside", b("server1\\absalias.txt"), "server1/docs/a.txt"},
+    {"absoluteLinkToDirInside", b("absdir\\a.txt"), "server1/docs/a.txt"},
+    {"absoluteLinkToRootInside", b("server1\\absroot\\server1\\index.txt"), "server1/index.txt"},
+    {"absoluteLinkNamedLikeRoot", b("absprefix.txt"), nullptr},
+    {"absoluteLinkDotDotOut", b("absdotdot.txt"), nullptr},
+    // Out of the web root and back in: refused on the way out.
+    {"linkOutAndBackIn", b("server1\\outandback.txt"), nullptr},
+    {"linkLoop", b("loop1\\x.txt"), nullptr},
+    {"caseMatchThroughLinkInside", b("ALIASDIR\\A.TXT"), "server1/docs/a.txt"},
+    {"linkWithSlashToDir", b("server1\\slashdir\\a.txt"), "server1/docs/a.txt"},
+    {"linkWithSlashToFile", b("server1\\docs\\slash.txt"), nullptr},
 
     // Letter case: exact name first, else the first case variant in byte order.
     {"upperCaseRequest", b("SERVER1\\INDEX.TXT"), "server1/index.txt"},
@@ -229,23 +253,30 @@ TEST_P(PageLookup, resolvesInsideWebRootOnly)
         EXPECT_TRUE(result.isEmpty()) << "resolved to " << result.constData();
 }
 
-// Finding and reading in one must agree with the two steps on every case, and read the
-// very file the lookup names.
+// Finding and reading in one must agree with the walk on every case, with the kernel's
+// openat2() and without it, and read the very file the lookup names; opening without
+// reading decides the same.
 TEST_P(PageLookup, readPage_readsWhatTheLookupFinds)
 {
     const LookupCase &c = GetParam();
-    QByteArray content = "stale";
-    QString error;
-    const www::PageRead read = www::ReadPage(s_tree->webRoot(), c.mappedPath, &content, &error);
-    if (c.found) {
-        ASSERT_EQ(read, www::PageRead::Read) << error.toStdString();
-        QByteArray expected;
-        ASSERT_TRUE(www::ReadPageFile(s_tree->realRoot() + '/' + c.found, &expected, nullptr));
-        EXPECT_EQ(content, expected);
-    } else {
-        EXPECT_EQ(read, www::PageRead::Missing);
-        EXPECT_EQ(content, "stale");
+    for (const bool openat2 : {true, false}) {
+        SCOPED_TRACE(openat2 ? "openat2" : "descriptor walk");
+        www::SetOpenat2Enabled(openat2);
+        QByteArray content = "stale";
+        QString error;
+        const www::PageRead read = www::ReadPage(s_tree->webRoot(), c.mappedPath, &content, &error);
+        EXPECT_EQ(www::CheckPage(s_tree->webRoot(), c.mappedPath, &error), read);
+        if (c.found) {
+            ASSERT_EQ(read, www::PageRead::Read) << error.toStdString();
+            QByteArray expected;
+            ASSERT_TRUE(www::ReadPageFile(s_tree->realRoot() + '/' + c.found, &expected, nullptr));
+            EXPECT_EQ(content, expected);
+        } else {
+            EXPECT_EQ(read, www::PageRead::Missing);
+            EXPECT_EQ(content, "stale");
+        }
     }
+    www::SetOpenat2Enabled(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageLookup, testing::ValuesIn(kLookupCases),
@@ -409,48 +440,90 @@ TEST_F(ReadPage, fifoInWebRoot_isMissingWithoutWaiting)
     EXPECT_EQ(content, "stale");
 }
 
+// A page that exists but cannot be read fails with the report naming it by the web root's
+// real path and its name as found, with openat2() and with the walk. Root reads every
+// file: then the lookups run in a child process as "nobody".
 TEST_F(ReadPage, unreadablePage_failsNamingItsRealPath)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads files whatever their mode";
-    ASSERT_TRUE(put(m_tmp + "/www/Locked.txt", "secret"));
-    ASSERT_EQ(::chmod((m_tmp + "/www/Locked.txt").constData(), 0), 0);
-    QByteArray content = "stale";
-    QString error;
-    EXPECT_EQ(www::ReadPage(m_tmp + "/www/", "locked.txt", &content, &error),
-              www::PageRead::Failed);
-    EXPECT_EQ(error, QStringLiteral("Datei ") + QFile::decodeName(realPathOf(m_tmp))
-                         + QStringLiteral("/www/Locked.txt kann nicht geöffnet werden"));
-    EXPECT_EQ(content, "stale");
+    ASSERT_TRUE(put(m_tmp + "/www/Sub/Locked.txt", "secret"));
+    ASSERT_EQ(::chmod((m_tmp + "/www/Sub/Locked.txt").constData(), 0), 0);
+    ASSERT_EQ(::chmod(m_tmp.constData(), 0755), 0);
+    const QString expected = QStringLiteral("Datei ") + QFile::decodeName(realPathOf(m_tmp))
+                             + QStringLiteral("/www/Sub/Locked.txt kann nicht geöffnet werden");
+    // Empty when both lookups fail as they should, else what went wrong.
+    const auto check = [&]() -> std::string {
+        for (const bool openat2 : {true, false}) {
+            www::SetOpenat2Enabled(openat2);
+            QByteArray content = "stale";
+            QString error;
+            const www::PageRead read =
+                www::ReadPage(m_tmp + "/www/", "sub\\locked.txt", &content, &error);
+            if (read != www::PageRead::Failed || error != expected || content != "stale")
+                return (openat2 ? "openat2: " : "walk: ") + error.toStdString();
+        }
+        www::SetOpenat2Enabled(true);
+        return {};
+    };
+    if (!wwwtest::runningAsRoot()) {
+        EXPECT_EQ(check(), "");
+        return;
+    }
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        const std::string failure = (::setgid(65534) == 0 && ::setuid(65534) == 0)
+                                        ? check()
+                                        : std::string("cannot become nobody");
+        [[maybe_unused]] const auto n = ::write(pipe[1], failure.data(), failure.size());
+        ::_exit(failure.empty() ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string failure;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        failure.append(buffer, size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failure;
 }
 
 // The web root may be replaced while the server runs (pages copied in anew): a removed
 // and recreated root is read at once, one moved away and replaced by another within a
-// tenth of a second.
+// tenth of a second; with openat2() and with the descriptor walk.
 TEST_F(ReadPage, replacedWebRoot_isSeen)
 {
-    const QByteArray root = m_tmp + "/www/";
-    ASSERT_TRUE(put(root + "index.txt", "first"));
-    QByteArray content;
-    ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
-    EXPECT_EQ(content, "first");
-
-    ASSERT_TRUE(QDir(QFile::decodeName(root)).removeRecursively());
-    ASSERT_TRUE(put(root + "index.txt", "second"));
-    ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
-    EXPECT_EQ(content, "second");
-    ASSERT_TRUE(QDir(QFile::decodeName(root)).removeRecursively());
-    EXPECT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Missing);
-
-    ASSERT_TRUE(put(root + "index.txt", "third"));
-    ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
-    ASSERT_EQ(::rename(root.chopped(1).constData(), (m_tmp + "/old").constData()), 0);
-    ASSERT_TRUE(put(root + "index.txt", "fourth"));
-    QElapsedTimer clock;
-    clock.start();
-    do {
+    for (const bool openat2 : {true, false}) {
+        SCOPED_TRACE(openat2 ? "openat2" : "descriptor walk");
+        www::SetOpenat2Enabled(openat2);
+        const QByteArray base = m_tmp + (openat2 ? "/kernel" : "/walk");
+        const QByteArray root = base + "/www/";
+        ASSERT_TRUE(put(root + "index.txt", "first"));
+        QByteArray content;
         ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
-    } while (content != "fourth" && clock.elapsed() < 1000);
-    EXPECT_EQ(content, "fourth");
-    EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_EQ(content, "first");
+
+        ASSERT_TRUE(QDir(QFile::decodeName(root)).removeRecursively());
+        ASSERT_TRUE(put(root + "index.txt", "second"));
+        ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
+        EXPECT_EQ(content, "second");
+        ASSERT_TRUE(QDir(QFile::decodeName(root)).removeRecursively());
+        EXPECT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Missing);
+
+        ASSERT_TRUE(put(root + "index.txt", "third"));
+        ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
+        ASSERT_EQ(::rename(root.chopped(1).constData(), (base + "/old").constData()), 0);
+        ASSERT_TRUE(put(root + "index.txt", "fourth"));
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            ASSERT_EQ(www::ReadPage(root, "index.txt", &content, nullptr), www::PageRead::Read);
+        } while (content != "fourth" && clock.elapsed() < 1000);
+        EXPECT_EQ(content, "fourth");
+        EXPECT_LT(clock.elapsed(), 500);
+    }
+    www::SetOpenat2Enabled(true);
 }

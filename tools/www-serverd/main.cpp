@@ -6,6 +6,7 @@
 
 #include "request/DisplayState.h"
 #include "request/EpollEventDispatcher.h"
+#include "request/FileDescriptors.h"
 #include "request/MemoryTuning.h"
 #include "request/RequestService.h"
 #include "request/ServerState.h"
@@ -151,6 +152,7 @@ bool parseInt(const QByteArray &text, qint32 *value)
 int main(int argc, char **argv)
 {
     www::KeepFreedMemoryForReuse();
+    www::PrepareFileDescriptors();
     www::ServerState state;
     www::FixedRequestInputs inputs;
     QByteArray configDir;
