@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/RequestService.h"
 
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 #include "request/DisplayState.h"
 #include "request/PageLookup.h"
 #include "request/PageText.h"

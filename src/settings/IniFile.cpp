@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/IniFile.h"
 
+#include "text/AsciiCase.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -13,22 +15,6 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 QByteArrayView trimBlanks(QByteArrayView text)
@@ -201,8 +187,9 @@ QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
     for (const Line &line : splitLines(m_text)) {
         const ParsedLine parsed = parseLine(m_text, line);
         if (parsed.kind == LineKind::Section) {
-            inSection = equalsNoCase(parsed.name, section);
-        } else if (inSection && parsed.kind == LineKind::Key && equalsNoCase(parsed.name, key)) {
+            inSection = EqualsIgnoringAsciiCase(parsed.name, section);
+        } else if (inSection && parsed.kind == LineKind::Key
+                   && EqualsIgnoringAsciiCase(parsed.name, key)) {
             return cleanValue(
                 m_text.sliced(parsed.valueStart, line.contentEnd - parsed.valueStart));
         }
@@ -291,7 +278,7 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         if (parsed.kind == LineKind::Section) {
             if (inSection)
                 leftFirst = true;
-            inSection = equalsNoCase(parsed.name, section);
+            inSection = EqualsIgnoringAsciiCase(parsed.name, section);
             if (inSection && !seenSection) {
                 seenSection = true;
                 insertAfter = i;
@@ -300,7 +287,7 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         }
         if (!inSection)
             continue;
-        if (parsed.kind == LineKind::Key && equalsNoCase(parsed.name, key)) {
+        if (parsed.kind == LineKind::Key && EqualsIgnoringAsciiCase(parsed.name, key)) {
             m_text.replace(parsed.valueStart, line.contentEnd - parsed.valueStart, encoded);
             return;
         }

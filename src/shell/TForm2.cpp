@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/TForm2.h"
 
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 #include "settings/LocalAddress.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"

@@ -7,7 +7,7 @@
 
 #include "shell/TForm2.h"
 
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 #include "pages/DirUtils.h"
 #include "pages/PageFile.h"
 #include "pages/PageSync.h"
