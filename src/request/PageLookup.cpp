@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/PageLookup.h"
 
-#include "text/Cp1252.h"
+#include "pages/Cp1252.h"
 
 #include <QVarLengthArray>
 
