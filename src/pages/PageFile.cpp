@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "pages/PageFile.h"
 
-#include "text/Cp1252.h"
 #include "pages/PosixPath.h"
+#include "text/Cp1252.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,18 +2,17 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/RequestService.h"
 
-#include "text/Cp1252.h"
 #include "request/DisplayState.h"
 #include "request/PageLookup.h"
 #include "request/PageText.h"
 #include "request/RequestParser.h"
 #include "request/ResponseFrames.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
-
-#include <exception>
 
 namespace www {
 
@@ -25,10 +24,8 @@ void guarded(ErrorReporter &reporter, Fn &&fn)
     // No exception may leave an event handler: it ends in the default error report.
     try {
         fn();
-    } catch (const std::exception &e) {
-        reporter.reportError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        reporter.reportError(QStringLiteral("Unbekannter Fehler"));
+        reporter.reportError(CaughtExceptionText());
     }
 }
 

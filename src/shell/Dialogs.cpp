@@ -2,15 +2,13 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/Dialogs.h"
 
-#include "shell/ShellError.h"
+#include "text/Failure.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-
-#include <exception>
 
 namespace www {
 
@@ -82,13 +80,6 @@ QString ShownLines(const QString &text)
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
-}
-
-QString ErrorReportText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
 }
 
 Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
@@ -163,14 +154,8 @@ void RunHandler(QWidget *parent, const std::function<void()> &handler)
 {
     try {
         handler();
-    } catch (const ShellError &error) {
-        ShowErrorReport(parent, error.text());
-    } catch (const std::bad_alloc &) {
-        ShowErrorReport(parent, QStringLiteral("Zu wenig Arbeitsspeicher"));
-    } catch (const std::exception &error) {
-        ShowErrorReport(parent, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowErrorReport(parent, QStringLiteral("Unbekannter Fehler"));
+        ShowErrorReport(parent, CaughtExceptionText());
     }
 }
 

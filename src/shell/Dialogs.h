@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "text/Failure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,15 +24,12 @@ enum class Answer { Yes, No, Cancel };
 // No otherwise; closing the box's window answers Cancel.
 Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable);
 
-// The default error report: the application's title, an error icon, the text with a full
-// stop appended when its last character sorts after '.', and one OK button.
+// The default error report: the application's title, an error icon, ErrorReportText of
+// the message (the full stop), and one OK button.
 void ShowErrorReport(QWidget *parent, const QString &message);
 
 // A plain message with one OK button and the application's title (the connection error).
 void ShowMessage(QWidget *parent, const QString &text);
-
-// The report's text for a message: "." appended when the last character sorts after '.'.
-QString ErrorReportText(const QString &message);
 
 // The program's title, on its message boxes and progress window. (Not set as Qt's
 // application display name: the window system would append that to every caption.)
@@ -39,8 +38,8 @@ QString ApplicationTitle();
 // Texts of the core separate lines with CR LF or a lone CR; Qt's labels only break at LF.
 QString ShownLines(const QString &text);
 
-// Runs a window handler; any exception that leaves it becomes the default error report, so
-// no exception ever unwinds through Qt's event dispatch.
+// Runs a window handler; any exception that leaves it becomes the default error report
+// (CaughtExceptionText), so no exception ever unwinds through Qt's event dispatch.
 void RunHandler(QWidget *parent, const std::function<void()> &handler);
 
 // Test seam, after KeePassXC's MessageBox::setNextAnswer: queued answers are taken by the

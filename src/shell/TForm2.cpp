@@ -2,14 +2,14 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/TForm2.h"
 
-#include "text/Cp1252.h"
 #include "settings/LocalAddress.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
 #include "shell/RequestLogView.h"
-#include "shell/ShellError.h"
 #include "shell/TIPSelect.h"
 #include "shell/Twwwgross.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
 
 #include <QAction>
 #include <QApplication>
@@ -308,7 +308,7 @@ void TForm2::FormCreate()
     m_service.socket().setPort(m_state.Port);
     QString error;
     if (!m_service.socket().open(&error))
-        throw www::ShellError(error);
+        throw www::UserError(error);
     // 8. to 13.
     m_display.setStatusText(QByteArrayLiteral("Listening..."));
     MeWWW->clear();

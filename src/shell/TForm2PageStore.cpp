@@ -7,15 +7,15 @@
 
 #include "shell/TForm2.h"
 
-#include "text/Cp1252.h"
 #include "pages/DirUtils.h"
 #include "pages/PageFile.h"
 #include "pages/PageSync.h"
 #include "pages/SyncTexts.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
-#include "shell/ShellError.h"
 #include "shell/Twwwgross.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,7 +52,7 @@ void TForm2::writeEditorTo(const QByteArray &path)
 {
     QString error;
     if (!www::SavePageFile(path, editorBytes(), &error))
-        throw www::ShellError(error);
+        throw www::UserError(error);
     m_state.PagesSaved = true;
 }
 
@@ -64,7 +64,7 @@ void TForm2::forceWebRoot()
         return;
     QString error;
     if (www::ForceDirectories(m_state.WebRoot, &error) == www::ForceResult::Raised)
-        throw www::ShellError(error);
+        throw www::UserError(error);
 }
 
 void TForm2::Neu2Click()
@@ -84,7 +84,7 @@ void TForm2::ffnen1Click()
     QByteArray text;
     QString error;
     if (!www::LoadPageFile(path, &text, &error))
-        throw www::ShellError(error);
+        throw www::UserError(error);
     MeWWW->setPlainText(www::BytesToEditorText(text));
     m_state.PageFileName = path;
     UpdateCaption();
@@ -120,7 +120,7 @@ void TForm2::saveServerSettings()
     if (!www::SaveServerSettings(m_state.IniPath, m_state.LocalAddress,
                                  www::toCp1252(EdServer->text()), www::toCp1252(edPlatz->text()),
                                  &error)) {
-        throw www::ShellError(error);
+        throw www::UserError(error);
     }
     m_state.SettingsChanged = false;
 }
@@ -141,7 +141,7 @@ void TForm2::ImportPages()
     // Events waiting now (a request, a repaint) run once, before the copy starts.
     if (!www::ImportSharedPages(
             m_state, &m_copyProgress, [] { QCoreApplication::processEvents(); }, &error)) {
-        throw www::ShellError(error);
+        throw www::UserError(error);
     }
 }
 
@@ -151,7 +151,7 @@ void TForm2::ExportPages()
     www::CopyProgressScope progress(m_copyProgress);
     QString error;
     if (!www::ExportLocalPages(m_state, &m_copyProgress, &error))
-        throw www::ShellError(error);
+        throw www::UserError(error);
 }
 
 void TForm2::Konfigurationspeichern1Click()

@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/Twwwgross.h"
 
-#include "text/Cp1252.h"
 #include "request/DisplayState.h"
 #include "shell/Dialogs.h"
 #include "shell/ExitGlyph.h"
 #include "shell/TForm2.h"
+#include "text/Cp1252.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "ShellFixture.h"
 
-#include "text/Cp1252.h"
 #include "pages/SyncTexts.h"
+#include "text/Cp1252.h"
 
 #include <QAction>
 #include <QApplication>

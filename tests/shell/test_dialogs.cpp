@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/Dialogs.h"
-#include "shell/ShellError.h"
+#include "text/Failure.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -154,7 +154,7 @@ private Q_SLOTS:
     {
         www::DialogSeam::setCaptureReports(true);
         www::RunHandler(nullptr,
-                        [] { throw www::ShellError(QStringLiteral("Stream-Write-Fehler")); });
+                        [] { throw www::UserError(QStringLiteral("Stream-Write-Fehler")); });
         www::RunHandler(nullptr, [] { throw std::runtime_error("kaputt"); });
         www::RunHandler(nullptr, [] { throw 42; });
         bool ran = false;

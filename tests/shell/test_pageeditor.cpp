@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "ShellFixture.h"
 
-#include "text/Cp1252.h"
 #include "pages/PageFile.h"
 #include "shell/PageFileDialog.h"
+#include "text/Cp1252.h"
 
 #include <QAction>
 #include <QFileDialog>

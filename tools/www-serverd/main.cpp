@@ -11,6 +11,7 @@
 #include "request/ServerState.h"
 #include "settings/LocalAddress.h"
 #include "settings/Settings.h"
+#include "text/Failure.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -94,13 +95,7 @@ void flushOutput()
 class StderrReporter : public www::ErrorReporter
 {
 public:
-    void reportError(const QString &message) override
-    {
-        QString text = message;
-        if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-            text.append(QLatin1Char('.'));
-        report(text);
-    }
+    void reportError(const QString &message) override { report(www::ErrorReportText(message)); }
     void showConnectionError(const QString &message) override { report(message); }
 
 private:
