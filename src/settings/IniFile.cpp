@@ -136,17 +136,21 @@ IniFile::IniFile(const QByteArray &path)
 {
 }
 
-bool IniFile::reload()
+bool IniFile::reload(QString *error)
 {
     m_loaded = true;
     m_text.clear();
     QFile file(QFile::decodeName(m_path));
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_text = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    if (file.open(QIODevice::ReadOnly)) {
+        m_text = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 void IniFile::ensureLoaded()
@@ -179,8 +183,7 @@ QByteArray IniFile::cleanValue(const QByteArray &raw)
     return value.toByteArray();
 }
 
-QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
-                               const QByteArray &defaultValue)
+std::optional<QByteArray> IniFile::value(const QByteArray &section, const QByteArray &key)
 {
     ensureLoaded();
     bool inSection = false;
@@ -194,7 +197,13 @@ QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
                 m_text.sliced(parsed.valueStart, line.contentEnd - parsed.valueStart));
         }
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
+                               const QByteArray &defaultValue)
+{
+    return value(section, key).value_or(defaultValue);
 }
 
 qint32 IniFile::readInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue)

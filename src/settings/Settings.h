@@ -25,7 +25,8 @@ struct LoadedSettings
 QByteArray FindConfigDir(const QByteArray &programDir);
 
 // Reads the server settings file. A missing or unreadable file gives the defaults and is
-// not created.
+// not created. An unreadable file, and a value that is no number, give a warning on
+// lcSettings that names the file or the key and the value used instead.
 LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAddress);
 
 // Writes "Domain" and "Platz" into section localAddress and nothing else. The file is read

@@ -3,7 +3,7 @@
 #include "shell/TForm2.h"
 
 #include "settings/LocalAddress.h"
-#include "settings/Settings.h"
+#include "settings/ServerConfig.h"
 #include "shell/Dialogs.h"
 #include "shell/RequestLogView.h"
 #include "shell/TIPSelect.h"
@@ -288,19 +288,15 @@ void TForm2::FormCreate()
             return m_options.selectAddress ? m_options.selectAddress(this, list)
                                            : SelectLocalAddress(this, list);
         });
-    // 2., 3. The configuration directory and the server settings file in it.
-    m_state.ConfigDir = www::FindConfigDir(m_options.programDir);
-    m_state.IniPath = m_state.ConfigDir + "www.ini";
-    // 4. The settings. Filling the two fields runs their change handlers (step 12 clears
-    // the flag they set).
-    const www::LoadedSettings settings = www::LoadSettings(m_state.IniPath, m_state.LocalAddress);
-    m_state.Port = settings.port;
-    m_state.FilesDir = settings.filesDir;
-    m_state.WebRoot = settings.webRoot;
-    m_state.LargeDisplayAtStart = settings.largeDisplayAtStart;
-    EdServer->setText(www::fromCp1252(settings.domain));
-    edPlatz->setText(www::fromCp1252(settings.platz));
-    spDelay->setValue(settings.delay);
+    // 2. to 4. The configuration directory, the server settings file in it, and the
+    // settings. Filling the two fields runs their change handlers (step 12 clears the flag
+    // they set).
+    const www::ServerStartup startup =
+        www::ReadServerConfig(m_options.programDir, m_state.LocalAddress);
+    static_cast<www::ServerConfig &>(m_state) = startup.config;
+    EdServer->setText(www::fromCp1252(startup.domain));
+    edPlatz->setText(www::fromCp1252(startup.platz));
+    spDelay->setValue(startup.delay);
     // 5.
     StatusPanel0->setText(
         www::fromCp1252(m_state.LocalAddress + ':' + QByteArray::number(m_state.Port)));
@@ -314,8 +310,8 @@ void TForm2::FormCreate()
     MeWWW->clear();
     m_state.PageFileName.clear();
     UpdateCaption();
-    m_state.SettingsChanged = false;
-    m_state.PagesSaved = false;
+    SettingsChanged = false;
+    m_pages.PagesSaved = false;
     m_state.StartPending = true;
     Timer1->start();
 }
@@ -462,12 +458,12 @@ void TForm2::ListBox1MouseDown(Qt::MouseButton Button)
 
 void TForm2::EdServerChange()
 {
-    m_state.SettingsChanged = true;
+    SettingsChanged = true;
 }
 
 void TForm2::edPlatzChange()
 {
-    m_state.SettingsChanged = true;
+    SettingsChanged = true;
 }
 
 void TForm2::cbGrossClick()

@@ -53,7 +53,7 @@ void TForm2::writeEditorTo(const QByteArray &path)
     QString error;
     if (!www::SavePageFile(path, editorBytes(), &error))
         throw www::UserError(error);
-    m_state.PagesSaved = true;
+    m_pages.PagesSaved = true;
 }
 
 void TForm2::forceWebRoot()
@@ -122,7 +122,7 @@ void TForm2::saveServerSettings()
                                  &error)) {
         throw www::UserError(error);
     }
-    m_state.SettingsChanged = false;
+    SettingsChanged = false;
 }
 
 void TForm2::ImportPages()
@@ -150,7 +150,7 @@ void TForm2::ExportPages()
     WaitCursor wait;
     www::CopyProgressScope progress(m_copyProgress);
     QString error;
-    if (!www::ExportLocalPages(m_state, &m_copyProgress, &error))
+    if (!www::ExportLocalPages(m_state, m_pages, &m_copyProgress, &error))
         throw www::UserError(error);
 }
 
@@ -159,24 +159,24 @@ void TForm2::Konfigurationspeichern1Click()
     // Written also when nothing changed; a failed write ends the command here, with
     // SettingsChanged still set and nothing copied.
     saveServerSettings();
-    m_state.SettingsChanged = false;
+    SettingsChanged = false;
     if (www::DirExists(m_state.WebRoot))
         ExportPages();
-    m_state.PagesSaved = false;
+    m_pages.PagesSaved = false;
 }
 
 void TForm2::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
-    if (!m_state.SettingsChanged && !m_state.PagesSaved)
+    if (!SettingsChanged && !m_pages.PagesSaved)
         return;
     switch (www::ConfirmQuestion(this, www::fromCp1252(www::CloseQuestion()), true)) {
     case www::Answer::Yes:
         // A failed settings write leaves by exception: the close is refused and nothing
         // is copied.
-        if (m_state.SettingsChanged)
+        if (SettingsChanged)
             saveServerSettings();
-        if (m_state.PagesSaved && www::DirExists(m_state.WebRoot))
+        if (m_pages.PagesSaved && www::DirExists(m_state.WebRoot))
             ExportPages();
         break;
     case www::Answer::Cancel:

@@ -68,7 +68,7 @@ private Q_SLOTS:
         w.Speichern1->trigger(); // unbound: runs "Speichern unter ..."
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(readAll(path), bytes);
-        QVERIFY(w.state().PagesSaved);
+        QVERIFY(w.pageStore().PagesSaved);
         QCOMPARE(w.state().PageFileName, path);
         QCOMPARE(w.windowTitle(), captionFor(path));
         QCOMPARE(FileDialogSeam::uses().size(), 1);
@@ -78,7 +78,7 @@ private Q_SLOTS:
         // Loading the file back gives the same text, and saving it again the same bytes.
         w.Neu2->trigger();
         QCOMPARE(w.state().PageFileName, QByteArray());
-        QVERIFY(w.state().PagesSaved); // "Neu" leaves the flag alone
+        QVERIFY(w.pageStore().PagesSaved); // "Neu" leaves the flag alone
         FileDialogSeam::setNextFile(QFile::decodeName(path));
         w.ffnen1->trigger();
         QCOMPARE(www::EditorTextToBytes(w.MeWWW->document()->toRawText()), bytes);
@@ -131,10 +131,10 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(w.state().PageFileName, path);
         QCOMPARE(w.windowTitle(), captionFor(path));
-        QVERIFY(!w.state().PagesSaved);
+        QVERIFY(!w.pageStore().PagesSaved);
         w.Speichern1->trigger();
         QCOMPARE(readAll(path), saved);
-        QVERIFY(w.state().PagesSaved);
+        QVERIFY(w.pageStore().PagesSaved);
     }
 
     void saveAsReplacesAnExistingFileWithoutAsking()
@@ -165,7 +165,7 @@ private Q_SLOTS:
         const QString report = QStringLiteral("Datei ") + QFile::decodeName(path)
                                + QStringLiteral(" kann nicht erstellt werden.");
         QCOMPARE(DialogSeam::reports(), QStringList {report});
-        QVERIFY(!w.state().PagesSaved);
+        QVERIFY(!w.pageStore().PagesSaved);
         QCOMPARE(w.state().PageFileName, path);
         QCOMPARE(w.windowTitle(), captionFor(path));
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QDir().mkpath(QFile::decodeName(f.filesDir + "www/missing"));
         w.Speichern1->trigger();
         QCOMPARE(readAll(path), QByteArrayLiteral("x"));
-        QVERIFY(w.state().PagesSaved);
+        QVERIFY(w.pageStore().PagesSaved);
     }
 
     void openingAMissingFileChangesNothing()
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(QFile::decodeName(f.filesDir + "www")).isDir());
         QCOMPARE(w.MeWWW->toPlainText(), QStringLiteral("text"));
         QCOMPARE(w.state().PageFileName, QByteArray());
-        QVERIFY(!w.state().PagesSaved);
+        QVERIFY(!w.pageStore().PagesSaved);
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(QDir(QFile::decodeName(f.filesDir + "www"))
                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

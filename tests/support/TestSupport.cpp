@@ -67,4 +67,31 @@ bool runningAsRoot()
     return ::geteuid() == 0;
 }
 
+CapturedMessages *CapturedMessages::s_current = nullptr;
+
+CapturedMessages::CapturedMessages(const char *category)
+    : m_category(category)
+    , m_previous(qInstallMessageHandler(&CapturedMessages::handle))
+{
+    s_current = this;
+}
+
+CapturedMessages::~CapturedMessages()
+{
+    s_current = nullptr;
+    qInstallMessageHandler(m_previous);
+}
+
+void CapturedMessages::handle(QtMsgType type, const QMessageLogContext &context,
+                              const QString &text)
+{
+    CapturedMessages *self = s_current;
+    if (self && context.category && qstrcmp(context.category, self->m_category) == 0) {
+        self->lines.append(text);
+        return;
+    }
+    if (self && self->m_previous)
+        self->m_previous(type, context, text);
+}
+
 } // namespace wwwtest

@@ -4,8 +4,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QtMessageHandler>
 
 #include <functional>
+#include <ostream>
+
+// GoogleTest shows QString and QStringList values as text.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace wwwtest {
 
@@ -22,5 +31,24 @@ int connectLoopback(quint16 port);
 
 // True when running as root, where permission tests cannot work.
 bool runningAsRoot();
+
+// Keeps the messages of one logging category ("www.settings") while it lives, instead of
+// printing them; messages of other categories pass on as before.
+class CapturedMessages
+{
+public:
+    explicit CapturedMessages(const char *category);
+    ~CapturedMessages();
+    CapturedMessages(const CapturedMessages &) = delete;
+    CapturedMessages &operator=(const CapturedMessages &) = delete;
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text);
+    static CapturedMessages *s_current;
+    const char *m_category;
+    QtMessageHandler m_previous;
+};
 
 } // namespace wwwtest

@@ -10,11 +10,12 @@
 #include "request/RequestService.h"
 #include "request/ServerState.h"
 #include "settings/LocalAddress.h"
-#include "settings/Settings.h"
+#include "settings/ServerConfig.h"
 #include "text/Failure.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -148,10 +149,7 @@ int main(int argc, char **argv)
     www::KeepFreedMemoryForReuse();
     www::ServerState state;
     www::FixedRequestInputs inputs;
-    QByteArray configDir;
-    std::optional<qint32> port;
-    std::optional<QByteArray> filesDir;
-    std::optional<QByteArray> serverName;
+    www::ConfigOverrides overrides;
     bool haveAddress = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -172,14 +170,14 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "www-serverd: --port needs a whole number\n");
                 return 2;
             }
-            port = number;
+            overrides.port = number;
         } else if (arg == "--files-dir") {
-            filesDir = value("--files-dir");
+            overrides.filesDir = value("--files-dir");
         } else if (arg == "--server-name") {
-            serverName = value("--server-name");
+            overrides.serverName = value("--server-name");
         } else if (arg == "--config-dir") {
-            configDir = value("--config-dir");
-            if (configDir.isEmpty()) {
+            overrides.configDir = value("--config-dir");
+            if (overrides.configDir->isEmpty()) {
                 std::fprintf(stderr, "www-serverd: --config-dir needs a directory\n");
                 return 2;
             }
@@ -224,31 +222,14 @@ int main(int argc, char **argv)
                 QByteArray(list).replace("\r\n", ", ").constData(), state.LocalAddress.constData());
     }
 
-    if (configDir.isEmpty()) {
-        state.ConfigDir = www::FindConfigDir(QCoreApplication::applicationDirPath().toLocal8Bit());
-    } else {
-        state.ConfigDir = configDir;
-        if (!state.ConfigDir.endsWith('/'))
-            state.ConfigDir.append('/');
-    }
-    state.IniPath = state.ConfigDir + "www.ini";
-    const www::LoadedSettings settings = www::LoadSettings(state.IniPath, state.LocalAddress);
-    state.Port = port.value_or(settings.port);
-    if (filesDir) {
-        state.FilesDir = *filesDir;
-        if (!state.FilesDir.isEmpty() && !state.FilesDir.endsWith('/'))
-            state.FilesDir.append('/');
-        state.WebRoot = state.FilesDir + "www/";
-    } else {
-        state.FilesDir = settings.filesDir;
-        state.WebRoot = settings.webRoot;
-    }
-    state.LargeDisplayAtStart = settings.largeDisplayAtStart;
-    inputs.name = serverName.value_or(settings.domain);
+    const www::ServerStartup startup = www::ReadServerConfig(
+        QFile::encodeName(QCoreApplication::applicationDirPath()), state.LocalAddress, overrides);
+    static_cast<www::ServerConfig &>(state) = startup.config;
+    inputs.name = startup.domain;
     // The display delay holds answers back only while the large display is on; without
     // a window its setting stands for the switch.
-    inputs.largeDisplay = settings.largeDisplayAtStart;
-    inputs.delayMs = settings.delay;
+    inputs.largeDisplay = state.LargeDisplayAtStart;
+    inputs.delayMs = startup.delay;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         std::perror("www-serverd: socketpair");
