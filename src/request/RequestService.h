@@ -91,7 +91,4 @@ private:
     std::function<void(int)> m_sleep;
 };
 
-// Runs one round of the event loop: posted events and every event pending now.
-void ProcessPendingEvents();
-
 } // namespace www

@@ -157,6 +157,8 @@ private:
     void buildMenu();
     void connectCore();
     void onCommitDataRequest(QSessionManager &manager);
+    // Runs the close query as a handler; false when it refused the close or failed.
+    bool closeAllowed();
     void handle(const std::function<void()> &handler);
 
     Options m_options;

@@ -11,13 +11,13 @@
 #include "pages/PageFile.h"
 #include "pages/PageSync.h"
 #include "pages/SyncTexts.h"
+#include "request/PendingEvents.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
 #include "shell/Twwwgross.h"
 #include "text/Cp1252.h"
 #include "text/Failure.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -139,8 +139,7 @@ void TForm2::ImportPages()
     www::CopyProgressScope progress(m_copyProgress);
     QString error;
     // Events waiting now (a request, a repaint) run once, before the copy starts.
-    if (!www::ImportSharedPages(
-            m_state, &m_copyProgress, [] { QCoreApplication::processEvents(); }, &error)) {
+    if (!www::ImportSharedPages(m_state, &m_copyProgress, &www::ProcessPendingEvents, &error)) {
         throw www::UserError(error);
     }
 }

@@ -7,6 +7,7 @@
 #include "ServiceFixture.h"
 
 #include "request/DisplayState.h"
+#include "request/PendingEvents.h"
 #include "request/RequestService.h"
 #include "text/Failure.h"
 
