@@ -7,8 +7,8 @@
 
 namespace www {
 
-// The server settings as read at start from "www.ini". The caller puts them into the
-// server state and the fields of the main window.
+// The server settings as read at start from "www.ini". ReadServerConfig (ServerConfig.h)
+// puts them together with the configuration directory and the command line's overrides.
 struct LoadedSettings
 {
     qint32 port = 5080;               // "common" / "www-port"

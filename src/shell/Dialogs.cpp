@@ -12,6 +12,7 @@
 
 namespace www {
 
+bool DialogSeam::s_armed = false;
 QList<Answer> DialogSeam::s_answers;
 bool DialogSeam::s_capture = false;
 QStringList DialogSeam::s_questions;
@@ -20,11 +21,17 @@ QStringList DialogSeam::s_messages;
 
 void DialogSeam::setNextAnswer(Answer answer)
 {
+    s_armed = true;
     s_answers.append(answer);
 }
 void DialogSeam::setCaptureReports(bool capture)
 {
+    s_armed = true;
     s_capture = capture;
+}
+void DialogSeam::arm()
+{
+    s_armed = true;
 }
 QStringList DialogSeam::questions()
 {
@@ -41,11 +48,18 @@ QStringList DialogSeam::messages()
 
 void DialogSeam::reset()
 {
+    s_armed = false;
     s_answers.clear();
     s_capture = false;
     s_questions.clear();
     s_reports.clear();
     s_messages.clear();
+}
+
+void DialogSeam::record(QStringList &list, const QString &text)
+{
+    if (s_armed)
+        list.append(text);
 }
 
 namespace {
@@ -85,7 +99,7 @@ QString ShownLines(const QString &text)
 Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
 {
     const QString shown = ShownLines(text);
-    DialogSeam::s_questions.append(shown);
+    DialogSeam::record(DialogSeam::s_questions, shown);
     if (!DialogSeam::s_answers.isEmpty())
         return DialogSeam::s_answers.takeFirst();
 
@@ -125,7 +139,7 @@ Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
 void ShowErrorReport(QWidget *parent, const QString &message)
 {
     const QString shown = ShownLines(ErrorReportText(message));
-    DialogSeam::s_reports.append(shown);
+    DialogSeam::record(DialogSeam::s_reports, shown);
     if (DialogSeam::s_capture)
         return;
     QPointer<QMessageBox> box =
@@ -139,7 +153,7 @@ void ShowErrorReport(QWidget *parent, const QString &message)
 void ShowMessage(QWidget *parent, const QString &text)
 {
     const QString shown = ShownLines(text);
-    DialogSeam::s_messages.append(shown);
+    DialogSeam::record(DialogSeam::s_messages, shown);
     if (DialogSeam::s_capture)
         return;
     QPointer<QMessageBox> box =

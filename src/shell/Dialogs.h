@@ -44,15 +44,19 @@ void RunHandler(QWidget *parent, const std::function<void()> &handler);
 
 // Test seam, after KeePassXC's MessageBox::setNextAnswer: queued answers are taken by the
 // next questions instead of showing a box, and while reports are captured the boxes are
-// recorded instead of shown. Production code never calls these.
+// recorded instead of shown. Nothing is recorded until a test arms the seam (with any of
+// the setters), and reset() disarms it again; production code never calls these.
 class DialogSeam
 {
 public:
     static void setNextAnswer(Answer answer);
     static void setCaptureReports(bool capture);
+    // Records the boxes shown from now on, without answering or hiding any.
+    static void arm();
     static void reset();
 
-    // Texts as they would have been shown (after ShownLines and the report's full stop).
+    // Texts as they would have been shown (after ShownLines and the report's full stop),
+    // since the seam was armed.
     static QStringList questions();
     static QStringList reports();
     static QStringList messages();
@@ -61,6 +65,8 @@ private:
     friend Answer ConfirmQuestion(QWidget *, const QString &, bool);
     friend void ShowErrorReport(QWidget *, const QString &);
     friend void ShowMessage(QWidget *, const QString &);
+    static void record(QStringList &list, const QString &text);
+    static bool s_armed;
     static QList<Answer> s_answers;
     static bool s_capture;
     static QStringList s_questions;

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +97,7 @@ protected:
     QString dir(const char *rel) const { return m_tmp.filePath(QString::fromLatin1(rel)); }
     QByteArray bdir(const char *rel) const { return QFile::encodeName(dir(rel)); }
 
-    QTemporaryDir m_tmp;
+    wwwtest::TemporaryDir m_tmp;
 };
 
 const Tree sharedPages {
@@ -340,7 +339,7 @@ TEST_F(CopyTreeTest, exportIntoMissingMachineDir_createsItAndClearsFlagEvenWitho
 
 TEST(PageSyncRaise, relativeConfigDirWithMissingFirstFolder_raisesAndKeepsFlag)
 {
-    QTemporaryDir tmp;
+    wwwtest::TemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString oldCwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +50,7 @@ public:
         return ReadServerConfig(m_root + "program", "10.0.0.7", overrides);
     }
 
-    QTemporaryDir m_dir;
+    wwwtest::TemporaryDir m_dir;
     QByteArray m_root;
     QByteArray m_savedSystemDir;
     wwwtest::CapturedMessages m_warnings {"www.settings"};

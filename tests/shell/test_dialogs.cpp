@@ -112,6 +112,26 @@ private Q_SLOTS:
         QCOMPARE(www::DialogSeam::questions(), QStringList {QStringLiteral("frage")});
     }
 
+    // Unarmed, the seam keeps nothing: a program that runs for days must not collect every
+    // question it asked. Armed, it records the real boxes too.
+    void seam_recordsOnlyWhileArmed()
+    {
+        Seen seen;
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        www::ConfirmQuestion(nullptr, QStringLiteral("ungefragt"), false);
+        QCOMPARE(seen.text, QStringLiteral("ungefragt"));
+        QCOMPARE(www::DialogSeam::questions(), QStringList());
+
+        www::DialogSeam::arm();
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        www::ConfirmQuestion(nullptr, QStringLiteral("gefragt"), false);
+        QCOMPARE(www::DialogSeam::questions(), QStringList {QStringLiteral("gefragt")});
+        www::DialogSeam::reset();
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        www::ShowMessage(nullptr, QStringLiteral("Fehler bei Verbindung zu 10.0.0.9"));
+        QCOMPARE(www::DialogSeam::messages(), QStringList());
+    }
+
     void errorReportText_data()
     {
         QTest::addColumn<QString>("message");

@@ -33,6 +33,7 @@ private Q_SLOTS:
         DialogSeam::reset();
         DialogSeam::setCaptureReports(true);
         FileDialogSeam::reset();
+        FileDialogSeam::arm();
     }
     void cleanup() { FileDialogSeam::reset(); }
 

@@ -9,12 +9,46 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wwwtest {
+
+TemporaryDir::TemporaryDir()
+{
+    setAutoRemove(false);
+}
+
+TemporaryDir::~TemporaryDir()
+{
+    if (isValid())
+        removeTree(QFile::encodeName(path()));
+}
+
+bool removeTree(const QByteArray &path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(path.constData()) == 0;
+    ::chmod(path.constData(), 0700);
+    if (DIR *dir = ::opendir(path.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                removeTree(path + '/' + name);
+        }
+        ::closedir(dir);
+    }
+    return ::rmdir(path.constData()) == 0;
+}
 
 bool waitFor(const std::function<bool()> &pred, int timeoutMs)
 {

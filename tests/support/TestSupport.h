@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtMessageHandler>
 
 #include <functional>
@@ -17,6 +18,23 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace wwwtest {
+
+// A temporary directory that goes away with everything in it, also what QTemporaryDir
+// leaves behind: names that are not UTF-8 (Windows-1252 umlauts, which QDir cannot name)
+// and folders a test made unreadable or read-only. Removed when it goes out of scope, so
+// also after a failed assertion.
+class TemporaryDir : public QTemporaryDir
+{
+public:
+    TemporaryDir();
+    ~TemporaryDir();
+    TemporaryDir(const TemporaryDir &) = delete;
+    TemporaryDir &operator=(const TemporaryDir &) = delete;
+};
+
+// Removes path and everything below it, by bytes; directories get their owner's rights
+// back first. True when nothing is left.
+bool removeTree(const QByteArray &path);
 
 // Runs the event loop until pred() holds or timeoutMs passes; returns pred().
 bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
