@@ -136,32 +136,36 @@ Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
     return answer;
 }
 
+namespace {
+
+// A box with one OK button and the application's title, shown modally. It can outlive
+// its parent when a nested event loop closes the main window meanwhile.
+void showOkBox(QWidget *parent, QMessageBox::Icon icon, const char *name, const QString &shown)
+{
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setTextFormat(Qt::PlainText);
+    box->exec();
+    delete box.data();
+}
+
+} // namespace
+
 void ShowErrorReport(QWidget *parent, const QString &message)
 {
     const QString shown = ShownLines(ErrorReportText(message));
     DialogSeam::record(DialogSeam::s_reports, shown);
-    if (DialogSeam::s_capture)
-        return;
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Critical, ApplicationTitle(), shown, QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("ErrorReport"));
-    box->setTextFormat(Qt::PlainText);
-    box->exec();
-    delete box.data();
+    if (!DialogSeam::s_capture)
+        showOkBox(parent, QMessageBox::Critical, "ErrorReport", shown);
 }
 
 void ShowMessage(QWidget *parent, const QString &text)
 {
     const QString shown = ShownLines(text);
     DialogSeam::record(DialogSeam::s_messages, shown);
-    if (DialogSeam::s_capture)
-        return;
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::NoIcon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("Message"));
-    box->setTextFormat(Qt::PlainText);
-    box->exec();
-    delete box.data();
+    if (!DialogSeam::s_capture)
+        showOkBox(parent, QMessageBox::NoIcon, "Message", shown);
 }
 
 void RunHandler(QWidget *parent, const std::function<void()> &handler)
