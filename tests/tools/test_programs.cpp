@@ -144,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "www-bench: --duration: '-1' is not a number of seconds (above 0, at most "
                    "86400)"},
         UsageCase {"benchWithoutHost", "www-bench", toArgs({}),
-                   "www-bench: missing arguments; usage: www-bench [OPTIONS] HOST"}),
+                   "www-bench: missing arguments; usage: www-bench [OPTIONS] HOST"},
+        UsageCase {"serverUnknownOption", "www-server", toArgs({"-x"}),
+                   "www-server: unknown option '-x'; usage: www-server [LOCAL_ADDRESS]"},
+        UsageCase {"serverUnknownLongOption", "www-server", toArgs({"--verbose", "10.0.0.7"}),
+                   "www-server: unknown option '--verbose'; usage: www-server [LOCAL_ADDRESS]"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- --help and --version -------------------------------------------------------------
@@ -171,12 +175,27 @@ TEST_P(HelpAndVersion, printOnStdoutAndEndWithStatusZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, HelpAndVersion,
-                         testing::Values("www-serverd", "www-client", "www-bench"),
+                         testing::Values("www-serverd", "www-client", "www-bench", "www-server"),
                          [](const auto &info) {
                              std::string name = info.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+
+// ---- www-server without a display --------------------------------------------------------
+
+TEST(WwwServer, withoutDisplay_saysSoInGermanAndEndsWithStatusOne)
+{
+    const Outcome r = run("www-server", {QStringLiteral("10.0.0.7")}, withoutDisplay());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QByteArray());
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << r.err.data();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("www-server: Das Programm braucht einen grafischen "
+                                              "Desktop")))
+        << r.err.data();
+    EXPECT_TRUE(err.contains(QStringLiteral("www-serverd"))) << r.err.data();
+}
 
 // ---- www-serverd and www-client together ----------------------------------------------
 
