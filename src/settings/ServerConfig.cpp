@@ -4,7 +4,7 @@
 
 #include "settings/Platform.h"
 #include "settings/Settings.h"
-#include "settings/SettingsLog.h"
+#include "settings/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 
 #include "settings/IniFile.h"
 #include "settings/Platform.h"
-#include "settings/SettingsLog.h"
+#include "settings/Logging.h"
 #include "text/Cp1252.h"
 
 #include <QDeadlineTimer>
