@@ -102,7 +102,8 @@ CommandLine::CommandLine(QString program, QString synopsis, QString help)
     , m_synopsis(std::move(synopsis))
     , m_help(std::move(help))
 {
-    m_parser.addOption(QCommandLineOption(QStringList {QStringLiteral("h"), QStringLiteral("help")}));
+    m_parser.addOption(
+        QCommandLineOption(QStringList {QStringLiteral("h"), QStringLiteral("help")}));
     m_parser.addOption(QCommandLineOption(QStringLiteral("version")));
 }
 
@@ -179,11 +180,7 @@ bool CommandLine::readPort(const QString &name, std::optional<quint16> *port) co
     if (!isSet(name))
         return true;
     *port = ParsePort(value(name));
-    if (*port)
-        return true;
-    usageError(QStringLiteral("--%1: '%2' is not a port number (1-65535)")
-                   .arg(name, m_parser.value(name)));
-    return false;
+    return acceptedOrReported(name, port->has_value(), QStringLiteral("a port number (1-65535)"));
 }
 
 bool CommandLine::readSeconds(const QString &name, std::optional<double> *seconds) const
@@ -191,11 +188,8 @@ bool CommandLine::readSeconds(const QString &name, std::optional<double> *second
     if (!isSet(name))
         return true;
     *seconds = ParseSeconds(value(name));
-    if (*seconds)
-        return true;
-    usageError(QStringLiteral("--%1: '%2' is not a number of seconds (above 0, at most 86400)")
-                   .arg(name, m_parser.value(name)));
-    return false;
+    return acceptedOrReported(name, seconds->has_value(),
+                              QStringLiteral("a number of seconds (above 0, at most 86400)"));
 }
 
 bool CommandLine::readWholeNumber(const QString &name, qint64 min, qint64 max,
@@ -204,20 +198,25 @@ bool CommandLine::readWholeNumber(const QString &name, qint64 min, qint64 max,
     if (!isSet(name))
         return true;
     *number = ParseWholeNumber(value(name), min, max);
-    if (*number)
-        return true;
-    usageError(QStringLiteral("--%1: '%2' is not a whole number from %3 to %4")
-                   .arg(name, m_parser.value(name))
-                   .arg(min)
-                   .arg(max));
-    return false;
+    return acceptedOrReported(name, number->has_value(),
+                              QStringLiteral("a whole number from %1 to %2").arg(min).arg(max));
+}
+
+bool CommandLine::acceptedOrReported(const QString &name, bool accepted,
+                                     const QString &expected) const
+{
+    if (!accepted) {
+        usageError(
+            QStringLiteral("--%1: '%2' is not %3").arg(name, m_parser.value(name), expected));
+    }
+    return accepted;
 }
 
 int CommandLine::usageError(const QString &text) const
 {
     // Latin-1 gives back the bytes of the arguments quoted in the text as they were typed.
-    writeLine(stderr, PriorityPrefix(LogPriority::Error) + m_program.toLatin1() + ": "
-                          + text.toLatin1());
+    writeLine(stderr,
+              PriorityPrefix(LogPriority::Error) + m_program.toLatin1() + ": " + text.toLatin1());
     return kExitUsage;
 }
 

@@ -61,6 +61,9 @@ public:
     QString program() const { return m_program; }
 
 private:
+    // True when accepted; otherwise prints "--<name>: '<value>' is not <expected>".
+    bool acceptedOrReported(const QString &name, bool accepted, const QString &expected) const;
+
     QString m_program;
     QString m_synopsis;
     QString m_help;
