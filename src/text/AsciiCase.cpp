@@ -22,6 +22,13 @@ QByteArray AsciiUpper(QByteArray text)
     return text;
 }
 
+QByteArray AsciiLower(QByteArray text)
+{
+    for (char &c : text)
+        c = asciiLower(c);
+    return text;
+}
+
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())

@@ -12,6 +12,8 @@ namespace www {
 
 // Upper-cases the ASCII letters a to z only.
 QByteArray AsciiUpper(QByteArray text);
+// Lower-cases the ASCII letters A to Z only.
+QByteArray AsciiLower(QByteArray text);
 
 // a and b are equal when each ASCII letter A-Z counts as its lower-case letter.
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b);

@@ -42,6 +42,7 @@ TEST_P(AsciiCaseRows, equalityAndPrefixAgree)
     EXPECT_EQ(www::EqualsIgnoringAsciiCase(row.b, row.a), row.equal);
     EXPECT_EQ(www::StartsWithIgnoringAsciiCase(row.a + "tail", row.b), row.equal);
     EXPECT_EQ(www::AsciiUpper(row.a) == www::AsciiUpper(row.b), row.equal);
+    EXPECT_EQ(www::AsciiLower(row.a) == www::AsciiLower(row.b), row.equal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AsciiCaseRows, testing::ValuesIn(kRows),
@@ -53,9 +54,10 @@ TEST(AsciiCase, prefixLongerThanText_isNoPrefix)
     EXPECT_TRUE(www::StartsWithIgnoringAsciiCase("request:x", "REQUEST"));
 }
 
-TEST(AsciiCase, upperCasesOnlyAsciiLetters)
+TEST(AsciiCase, changesOnlyAsciiLetters)
 {
     EXPECT_EQ(www::AsciiUpper("index.txt \xe4\xfc{z}"), QByteArray("INDEX.TXT \xe4\xfc{Z}"));
+    EXPECT_EQ(www::AsciiLower("ZOO.DE \xc4\xdc[Z]"), QByteArray("zoo.de \xc4\xdc[z]"));
 }
 
 } // namespace
