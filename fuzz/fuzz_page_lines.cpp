@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
 //
-// The two page-line splitters must agree byte for byte: the list one (used by the page
-// editor and the tests) and the one that builds the wire text directly.
+// The two page-line splitters must agree byte for byte: the plain one that gives a list
+// and the fast one that builds the wire text directly for the request handler.
 
 #include "request/PageText.h"
 

@@ -7,6 +7,7 @@
 
 #include "request/PageLookup.h"
 #include "request/RequestParser.h"
+#include "text/AsciiCase.h"
 
 #include <QByteArray>
 

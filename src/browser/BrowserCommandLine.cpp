@@ -2,7 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "browser/BrowserCommandLine.h"
 
-#include "pages/Cp1252.h"
+#include "settings/CommandLine.h"
+#include "text/Cp1252.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -91,31 +92,23 @@ BrowserCommandLine ParseBrowserCommandLine(const QStringList &args, const QStrin
             return usageError(QStringLiteral("--config-dir: the directory name is empty"));
         result.configDir = QFile::encodeName(dir);
     }
+    // The value rules are those of every program of the project (settings/CommandLine).
     if (parser.isSet(port)) {
         const QString value = parser.values(port).constLast();
-        bool ok = false;
-        const int n = value.toInt(&ok, 10);
-        const bool digitsOnly = !value.isEmpty()
-                                && std::all_of(value.cbegin(), value.cend(),
-                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (!ok || !digitsOnly || n < 1 || n > 65535)
+        const std::optional<quint16> n = ParsePort(value.toLatin1());
+        if (!n)
             return usageError(QStringLiteral("--port: '%1' is not a port number (1-65535)")
                                   .arg(value));
-        result.port = quint16(n);
+        result.port = *n;
     }
     if (parser.isSet(timeout)) {
         const QString value = parser.values(timeout).constLast();
-        bool ok = false;
-        const double seconds = value.toDouble(&ok);
-        const bool plain = !value.isEmpty()
-                           && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-                                  return (c >= u'0' && c <= u'9') || c == u'.';
-                              });
-        if (!ok || !plain || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+        const std::optional<double> seconds = ParseSeconds(value.toLatin1());
+        if (!seconds)
             return usageError(QStringLiteral("--timeout: '%1' is not a number of seconds "
                                              "(above 0, at most 86400)")
                                   .arg(value));
-        result.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
+        result.timeoutMs = std::max(1, int(std::lround(*seconds * 1000)));
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)

@@ -6,7 +6,7 @@
 #include "browser/ProtocolView.h"
 #include "client/LinkFinder.h"
 #include "client/Target.h"
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 
 #include <QAction>
 #include <QApplication>

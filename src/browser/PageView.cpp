@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "browser/PageView.h"
 
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>

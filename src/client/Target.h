@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "text/AsciiCase.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -26,11 +28,5 @@ std::optional<quint32> ParseDottedIPv4(QByteArrayView text);
 // A server name as www.ini or a page may spell it, cleaned the way the server cleans a
 // request target: blanks at both ends and one leading "HTTP://" removed.
 QByteArray CleanServerName(const QByteArray &name);
-
-// Equal when only the letter case of A-Z differs.
-bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b);
-
-// Lower-cases the ASCII letters A to Z only.
-QByteArray AsciiLower(QByteArray text);
 
 } // namespace www

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,16 +69,6 @@ private:
 QString withReason(const QString &text, int errnoValue)
 {
     return text + QStringLiteral(": ") + posix::errorText(errnoValue);
-}
-
-QByteArray canonical(const QByteArray &path)
-{
-    char *resolved = ::realpath(path.constData(), nullptr);
-    if (!resolved)
-        return {};
-    QByteArray result(resolved);
-    std::free(resolved);
-    return result;
 }
 
 // Creates path and its missing parents (mkdir -p); false with errno set on failure.
@@ -163,7 +152,7 @@ void Copier::scan(const QByteArray &relative)
                 fail(path, QStringLiteral("Verknüpfung %1 auf einen Ordner wird nicht kopiert")
                                .arg(shown));
             } else if (!S_ISREG(target.st_mode)
-                       || !canonical(path).startsWith(m_canonicalSourceRoot + '/')) {
+                       || !posix::canonicalPath(path).startsWith(m_canonicalSourceRoot + '/')) {
                 fail(path, QStringLiteral("Verknüpfung %1 zeigt aus dem Ordner heraus und wird "
                                           "nicht kopiert")
                                .arg(shown));
@@ -318,7 +307,7 @@ bool Copier::copyFile(const Item &item)
 
 CopyTreeResult Copier::run()
 {
-    m_canonicalSourceRoot = canonical(m_sourceRoot);
+    m_canonicalSourceRoot = posix::canonicalPath(m_sourceRoot);
     m_items.append({QByteArray(), true, 0});
     scan(QByteArray());
     for (const Item &item : std::as_const(m_items))

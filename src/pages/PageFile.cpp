@@ -2,11 +2,10 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "pages/PageFile.h"
 
-#include "pages/Cp1252.h"
 #include "pages/PosixPath.h"
+#include "text/Cp1252.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +13,6 @@
 namespace www {
 
 namespace {
-
-QString cannotOpen(const QByteArray &path)
-{
-    return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(posix::displayPath(path));
-}
 
 QString cannotCreate(const QByteArray &path)
 {
@@ -114,13 +108,13 @@ bool LoadPageFile(const QByteArray &path, QByteArray *text, QString *error)
 {
     const QByteArray kpath = posix::kernelPath(path);
     if (kpath.isEmpty()) {
-        setError(error, cannotOpen(path));
+        setError(error, posix::cannotOpenText(path));
         return false;
     }
     // O_NONBLOCK: opening a FIFO must not hang the program; it is refused below anyway.
     const int fd = ::open(kpath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        setError(error, cannotOpen(path));
+        setError(error, posix::cannotOpenText(path));
         return false;
     }
     FdGuard guard(fd);
@@ -128,7 +122,7 @@ bool LoadPageFile(const QByteArray &path, QByteArray *text, QString *error)
     {
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        setError(error, cannotOpen(path));
+        setError(error, posix::cannotOpenText(path));
         return false;
     }
     if (st.st_size > PageMemoCapacity) {
@@ -151,7 +145,7 @@ bool LoadPageFile(const QByteArray &path, QByteArray *text, QString *error)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            setError(error, cannotOpen(path));
+            setError(error, posix::cannotOpenText(path));
             return false;
         }
         if (got == 0)
@@ -187,9 +181,9 @@ bool SavePageFile(const QByteArray &path, const QByteArray &text, QString *error
     if (exists && S_ISLNK(st.st_mode)) {
         // Write the page the link points at and keep the link; a dangling link is
         // replaced by the new page.
-        if (char *resolved = ::realpath(target.constData(), nullptr)) {
-            target = QByteArray(resolved);
-            std::free(resolved);
+        const QByteArray resolved = posix::canonicalPath(target);
+        if (!resolved.isEmpty()) {
+            target = resolved;
             exists = ::lstat(target.constData(), &st) == 0;
         } else {
             exists = false;

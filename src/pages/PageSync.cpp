@@ -6,42 +6,43 @@
 
 namespace www {
 
-QByteArray MachineDir(const ServerState &state)
+QByteArray MachineDir(const ServerConfig &config)
 {
-    return state.ConfigDir + state.LocalAddress;
+    return config.ConfigDir + config.LocalAddress;
 }
 
-QByteArray SharedPageTree(const ServerState &state)
+QByteArray SharedPageTree(const ServerConfig &config)
 {
-    return MachineDir(state) + QByteArrayLiteral("/www");
+    return MachineDir(config) + QByteArrayLiteral("/www");
 }
 
-bool ShouldOfferImport(const ServerState &state)
+bool ShouldOfferImport(const ServerConfig &config)
 {
-    return DirExists(SharedPageTree(state));
+    return DirExists(SharedPageTree(config));
 }
 
-bool ImportSharedPages(const ServerState &state, CopyProgress *progress,
+bool ImportSharedPages(const ServerConfig &config, CopyProgress *progress,
                        const std::function<void()> &processPendingEvents, QString *error)
 {
-    if (ForceDirectories(state.WebRoot, error) == ForceResult::Raised)
+    if (ForceDirectories(config.WebRoot, error) == ForceResult::Raised)
         return false;
     if (processPendingEvents)
         processPendingEvents();
-    CopyTree(SharedPageTree(state), state.FilesDir, progress);
+    CopyTree(SharedPageTree(config), config.FilesDir, progress);
     return true;
 }
 
-bool ExportLocalPages(ServerState &state, CopyProgress *progress, QString *error)
+bool ExportLocalPages(const ServerConfig &config, PageStore &store, CopyProgress *progress,
+                      QString *error)
 {
-    const QByteArray machineDir = MachineDir(state);
+    const QByteArray machineDir = MachineDir(config);
     if (ForceDirectories(machineDir, error) == ForceResult::Raised)
         return false;
-    QByteArray source = state.WebRoot;
+    QByteArray source = config.WebRoot;
     if (source.endsWith('/'))
         source.chop(1);
     CopyTree(source, machineDir + '/', progress);
-    state.PagesSaved = false;
+    store.PagesSaved = false;
     return true;
 }
 

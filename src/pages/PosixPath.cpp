@@ -2,11 +2,12 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "pages/PosixPath.h"
 
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +30,21 @@ QString errorText(int errnoValue)
 {
     // strerror() speaks the C locale here: plain ASCII.
     return QString::fromLatin1(std::strerror(errnoValue));
+}
+
+QString cannotOpenText(const QByteArray &path)
+{
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(displayPath(path));
+}
+
+QByteArray canonicalPath(const QByteArray &path)
+{
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 QByteArray directoryOf(const QByteArray &path)

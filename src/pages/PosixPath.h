@@ -7,7 +7,7 @@
 
 #include <sys/types.h>
 
-// Small POSIX helpers shared by the page file and tree copy code. Paths are handed to
+// Small POSIX helpers for the code that reads and writes page files and trees. Paths are handed to
 // the kernel byte for byte (QFile would push them through UTF-8 and lose bytes that are
 // not valid UTF-8, such as a Windows-1252 umlaut in a folder name).
 namespace www::posix {
@@ -21,6 +21,13 @@ QString displayPath(const QByteArray &path);
 
 // The text of an errno value, for messages.
 QString errorText(int errnoValue);
+
+// "Datei <path> kann nicht geöffnet werden": a file that cannot be opened or read.
+QString cannotOpenText(const QByteArray &path);
+
+// The canonical absolute path (realpath()): no ".", "..", or symbolic links. Empty when
+// the path does not resolve, with errno telling why.
+QByteArray canonicalPath(const QByteArray &path);
 
 // Directory part of a path ("." when there is none) and the last name.
 QByteArray directoryOf(const QByteArray &path);

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/EpollEventDispatcher.h"
 
+#include "request/Logging.h"
+
 #ifdef __linux__
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include <sys/epoll.h>
@@ -45,6 +48,12 @@ EpollEventDispatcher::EpollEventDispatcher(QObject *parent)
             ::close(m_wakeFd);
             m_wakeFd = -1;
         }
+    }
+    if (!isValid()) {
+        qCWarning(lcRequest).noquote()
+            << QStringLiteral("epoll is not available here (%1); Qt's event dispatcher "
+                              "serves instead")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 

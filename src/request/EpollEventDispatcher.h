@@ -34,7 +34,8 @@ public:
     explicit EpollEventDispatcher(QObject *parent = nullptr);
     ~EpollEventDispatcher() override;
 
-    // False when the kernel refused epoll or eventfd; use Qt's dispatcher then.
+    // False when the kernel refused epoll or eventfd (a warning on lcRequest says so); use
+    // Qt's dispatcher then.
     bool isValid() const { return m_epoll >= 0 && m_wakeFd >= 0; }
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;

@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/PageLookup.h"
 
-#include "pages/Cp1252.h"
+#include "pages/PosixPath.h"
 #include "request/FileDescriptors.h"
+#include "text/AsciiCase.h"
 
 #include <QByteArrayList>
 
@@ -148,11 +149,8 @@ public:
     {
         if (m_realPath.isEmpty() && m_fd.valid()) {
             m_realPath = pathOfDescriptor(m_fd.get());
-            if (m_realPath.isEmpty()) {
-                char buffer[PATH_MAX];
-                if (::realpath(m_path.constData(), buffer))
-                    m_realPath = buffer;
-            }
+            if (m_realPath.isEmpty())
+                m_realPath = posix::canonicalPath(m_path);
         }
         return m_realPath;
     }
@@ -200,20 +198,6 @@ int openBeneath(int root, const QByteArray &relative, int flags)
 #endif
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringAsciiCase(const char *a, const char *b, qsizetype length)
-{
-    for (qsizetype i = 0; i < length; ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // The entry of the directory dir whose name equals name without regard to ASCII letter
 // case; of several, the first in byte order (so the choice does not depend on readdir
 // order). Lists the directory through its own descriptor. Empty when there is none or the
@@ -236,7 +220,7 @@ QByteArray findNameIgnoringCase(int dir, const QByteArray &name)
     while (const dirent *entry = ::readdir(stream)) {
         const size_t length = std::strlen(entry->d_name);
         if (length != size_t(name.size())
-            || !equalsIgnoringAsciiCase(entry->d_name, name.constData(), name.size())
+            || !EqualsIgnoringAsciiCase(QByteArrayView(entry->d_name, qsizetype(length)), name)
             || std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         const QByteArray candidate(entry->d_name, qsizetype(length));
@@ -541,12 +525,6 @@ bool readOpenFile(int fd, qint64 size, QByteArray *content)
     return true;
 }
 
-QString cannotOpen(const QByteArray &path)
-{
-    return QStringLiteral("Datei ") + fromCp1252(path)
-           + QStringLiteral(" kann nicht geöffnet werden");
-}
-
 // The path that a report names: the web root's real path and the names as found, or
 // what the kernel calls the open file.
 QByteArray reportedPath(const QByteArray &webRoot, const Found &found)
@@ -579,7 +557,7 @@ PageRead lookUp(const QByteArray &webRoot, const QByteArray &mappedPath, QByteAr
     if (result == PageRead::Missing)
         return PageRead::Missing;
     if (error)
-        *error = cannotOpen(reportedPath(webRoot, found));
+        *error = posix::cannotOpenText(reportedPath(webRoot, found));
     return PageRead::Failed;
 }
 
@@ -604,7 +582,7 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
 {
     const auto fail = [&]() {
         if (error)
-            *error = cannotOpen(path);
+            *error = posix::cannotOpenText(path);
         return false;
     };
     if (path.contains('\0'))

@@ -8,8 +8,9 @@ namespace www {
 
 namespace {
 
-// Calls onLine(begin, length) for every line of the page, in order. Both public
-// functions share this walk so that they cannot disagree about where lines end.
+// Calls onLine(begin, length) for every line of the page, in order: the plain walk, one
+// byte at a time. AppendPageLinesWireText makes the same cut with memchr, for speed;
+// test_page_text and fuzz_page_lines hold the two to the same lines.
 template <typename OnLine>
 void forEachLine(const QByteArray &bytes, OnLine onLine)
 {

@@ -2,34 +2,9 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/RequestParser.h"
 
+#include "text/AsciiCase.h"
+
 namespace www {
-
-namespace {
-
-bool startsWithNoCase(const QByteArray &text, const char *prefix, qsizetype length)
-{
-    if (text.size() < length)
-        return false;
-    for (qsizetype i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-QByteArray AsciiUpper(QByteArray text)
-{
-    for (char &c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return text;
-}
 
 QByteArray CleanRequestTarget(QByteArray text)
 {
@@ -40,7 +15,7 @@ QByteArray CleanRequestTarget(QByteArray text)
     while (end > begin && text[end - 1] == ' ')
         --end;
     text = text.mid(begin, end - begin);
-    if (!text.isEmpty() && startsWithNoCase(text, "HTTP://", 7))
+    if (!text.isEmpty() && StartsWithIgnoringAsciiCase(text, "HTTP://"))
         text.remove(0, 7);
     return text;
 }
@@ -63,7 +38,7 @@ ParsedRequest ParseRequest(const QByteArray &received, const QByteArray &localAd
                            const QByteArray &serverName)
 {
     ParsedRequest result;
-    result.isRequest = startsWithNoCase(received, "REQUEST", 7);
+    result.isRequest = StartsWithIgnoringAsciiCase(received, "REQUEST");
 
     QByteArray rest = received;
     const qsizetype colon = rest.indexOf(':');

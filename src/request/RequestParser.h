@@ -24,7 +24,4 @@ QByteArray CleanRequestTarget(QByteArray text);
 // "/" becomes '\'; a target not ending in ".txt" (any case) gets "\index.txt".
 QByteArray MapTargetToPath(const QByteArray &target);
 
-// Upper-cases the ASCII letters a to z only.
-QByteArray AsciiUpper(QByteArray text);
-
 } // namespace www

@@ -2,18 +2,16 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/RequestService.h"
 
-#include "pages/Cp1252.h"
 #include "request/DisplayState.h"
 #include "request/PageLookup.h"
 #include "request/PageText.h"
+#include "request/PendingEvents.h"
 #include "request/RequestParser.h"
 #include "request/ResponseFrames.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QThread>
-
-#include <exception>
 
 namespace www {
 
@@ -25,30 +23,12 @@ void guarded(ErrorReporter &reporter, Fn &&fn)
     // No exception may leave an event handler: it ends in the default error report.
     try {
         fn();
-    } catch (const std::exception &e) {
-        reporter.reportError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        reporter.reportError(QStringLiteral("Unbekannter Fehler"));
+        reporter.reportError(CaughtExceptionText());
     }
 }
 
 } // namespace
-
-void ProcessPendingEvents()
-{
-    // One round of the event loop: posted events, then every socket, timer and window
-    // event that is pending now, each handled completely (a read event with its own
-    // answer). What arrives meanwhile is handled by the next round of whichever loop
-    // runs next. More rounds per request looked thorough but cost dearly: while large
-    // frames are being sent the write notifiers keep every round busy, so each request
-    // ran the maximum number of rounds and the answers nested ever deeper (with 32
-    // clients of a 100 KiB page, a tenth of the throughput and stalls of a second).
-    QCoreApplication::sendPostedEvents();
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->processEvents(QEventLoop::AllEvents);
-    else
-        QCoreApplication::processEvents();
-}
 
 RequestService::RequestService(ServerState &state, DisplayState &display, RequestInputs &inputs,
                                ErrorReporter &reporter, QObject *parent)

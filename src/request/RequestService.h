@@ -63,8 +63,8 @@ public:
 
     ServerSocket &socket() { return m_socket; }
 
-    // Seams for tests and the benchmark: how pending events are run (step before the
-    // delay) and how the display delay is waited.
+    // How pending events are run (the step before the delay) and how the display delay is
+    // waited: tests replace both, www-serverd flushes its output before it sleeps.
     void setProcessEvents(std::function<void()> fn) { m_processEvents = std::move(fn); }
     void setSleep(std::function<void(int)> fn) { m_sleep = std::move(fn); }
 
@@ -90,8 +90,5 @@ private:
     std::function<void()> m_processEvents;
     std::function<void(int)> m_sleep;
 };
-
-// Runs one round of the event loop: posted events and every event pending now.
-void ProcessPendingEvents();
 
 } // namespace www

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/IniFile.h"
 
+#include "text/AsciiCase.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -15,22 +17,6 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 QByteArrayView trimBlanks(QByteArrayView text)
@@ -152,17 +138,21 @@ IniFile::IniFile(const QByteArray &path)
 {
 }
 
-bool IniFile::reload()
+bool IniFile::reload(QString *error)
 {
     m_loaded = true;
     m_text.clear();
     QFile file(QFile::decodeName(m_path));
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_text = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    if (file.open(QIODevice::ReadOnly)) {
+        m_text = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 void IniFile::ensureLoaded()
@@ -195,21 +185,27 @@ QByteArray IniFile::cleanValue(const QByteArray &raw)
     return value.toByteArray();
 }
 
-QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
-                               const QByteArray &defaultValue)
+std::optional<QByteArray> IniFile::value(const QByteArray &section, const QByteArray &key)
 {
     ensureLoaded();
     bool inSection = false;
     for (const Line &line : splitLines(m_text)) {
         const ParsedLine parsed = parseLine(m_text, line);
         if (parsed.kind == LineKind::Section) {
-            inSection = equalsNoCase(parsed.name, section);
-        } else if (inSection && parsed.kind == LineKind::Key && equalsNoCase(parsed.name, key)) {
+            inSection = EqualsIgnoringAsciiCase(parsed.name, section);
+        } else if (inSection && parsed.kind == LineKind::Key
+                   && EqualsIgnoringAsciiCase(parsed.name, key)) {
             return cleanValue(
                 m_text.sliced(parsed.valueStart, line.contentEnd - parsed.valueStart));
         }
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
+                               const QByteArray &defaultValue)
+{
+    return value(section, key).value_or(defaultValue);
 }
 
 QList<QByteArray> IniFile::sectionNames()
@@ -221,7 +217,7 @@ QList<QByteArray> IniFile::sectionNames()
         if (parsed.kind != LineKind::Section)
             continue;
         const bool seen = std::any_of(names.cbegin(), names.cend(), [&](const QByteArray &name) {
-            return equalsNoCase(name, parsed.name);
+            return EqualsIgnoringAsciiCase(name, parsed.name);
         });
         if (!seen)
             names.append(parsed.name.toByteArray());
@@ -310,7 +306,7 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         if (parsed.kind == LineKind::Section) {
             if (inSection)
                 leftFirst = true;
-            inSection = equalsNoCase(parsed.name, section);
+            inSection = EqualsIgnoringAsciiCase(parsed.name, section);
             if (inSection && !seenSection) {
                 seenSection = true;
                 insertAfter = i;
@@ -319,7 +315,7 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         }
         if (!inSection)
             continue;
-        if (parsed.kind == LineKind::Key && equalsNoCase(parsed.name, key)) {
+        if (parsed.kind == LineKind::Key && EqualsIgnoringAsciiCase(parsed.name, key)) {
             m_text.replace(parsed.valueStart, line.contentEnd - parsed.valueStart, encoded);
             return;
         }

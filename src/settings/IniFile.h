@@ -40,9 +40,12 @@ public:
     QByteArray path() const { return m_path; }
 
     // Reads the file again, dropping unsaved writes. A missing file reads as empty.
-    // Returns false only when the file exists but cannot be read.
-    bool reload();
+    // Returns false only when the file exists but cannot be read; *error then gets the
+    // system's text.
+    bool reload(QString *error = nullptr);
 
+    // The key's value as read, or nothing when the section or the key is missing.
+    std::optional<QByteArray> value(const QByteArray &section, const QByteArray &key);
     QByteArray readString(const QByteArray &section, const QByteArray &key,
                           const QByteArray &defaultValue);
     qint32 readInteger(const QByteArray &section, const QByteArray &key, qint32 defaultValue);

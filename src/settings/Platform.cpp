@@ -11,11 +11,7 @@ namespace www::platform {
 
 namespace {
 
-#ifdef Q_OS_WIN
-QByteArray g_systemConfigDir;
-#else
 QByteArray g_systemConfigDir = QByteArrayLiteral("/etc/www-server/");
-#endif
 
 QByteArray withSeparator(QByteArray dir)
 {
@@ -45,31 +41,21 @@ QByteArray findNoCase(const QByteArray &dir, const QString &name)
 
 char DirSeparator()
 {
-#ifdef Q_OS_WIN
-    return '\\';
-#else
     return '/';
-#endif
 }
 
 QByteArray DirectoryValue(QByteArray value)
 {
-#ifndef Q_OS_WIN
     value.replace('\\', '/');
-#endif
     return withSeparator(value);
 }
 
 QByteArray DefaultFilesDir()
 {
-#ifdef Q_OS_WIN
-    return QByteArrayLiteral("c:\\windows\\temp");
-#else
     QByteArray dir = QFile::encodeName(QDir::tempPath());
     while (dir.size() > 1 && dir.endsWith('/'))
         dir.chop(1);
     return dir;
-#endif
 }
 
 QByteArray FindSuiteSettingsFile(const QByteArray &programDir)
@@ -83,13 +69,8 @@ QByteArray FindSuiteSettingsFile(const QByteArray &programDir)
 
 QByteArray UserConfigDir()
 {
-#ifdef Q_OS_WIN
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return withSeparator(QFile::encodeName(QDir::toNativeSeparators(base)));
-#else
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QFile::encodeName(base) + QByteArrayLiteral("/www-server/");
-#endif
 }
 
 QByteArray DefaultConfigDir(const QByteArray &programDir)

@@ -6,20 +6,22 @@
 
 namespace www {
 
-// Where the settings files live and how their path values read on this platform.
-// Everything that differs between the Windows build and the Linux build is here.
+// Where the settings files live and how their path values read on Linux, where the
+// settings were written for Windows machines ("c:\windows\temp", backslashes, a
+// configuration directory beside the program). Everything that stands in for a Windows
+// path or place is here.
 namespace platform {
 
-// The directory separator that ConfigDir, FilesDir and WebRoot end with.
+// The directory separator that ConfigDir, FilesDir and WebRoot end with: '/'.
 char DirSeparator();
 
-// A directory value from a settings file ("Pfad", "www-files") as a path of this
-// platform, ending with the separator; the empty text stays empty. On Linux a backslash
-// stands for '/' (the values are typed on Windows machines of the class).
+// A directory value from a settings file ("Pfad", "www-files") or the command line as a
+// path, ending with the separator; the empty text stays empty. A backslash stands for '/'
+// (the values are typed on Windows machines of the class).
 QByteArray DirectoryValue(QByteArray value);
 
-// Default of "www-files": the system's temporary directory ("c:\windows\temp" on Windows),
-// without a trailing separator, as it would stand in the file.
+// Default of "www-files": the system's temporary directory (where Windows has
+// "c:\windows\temp"), without a trailing separator, as it would stand in the file.
 QByteArray DefaultFilesDir();
 
 // The suite settings file: "Tavrix.INI" beside the program in any letter case, then in
@@ -30,8 +32,8 @@ QByteArray FindSuiteSettingsFile(const QByteArray &programDir);
 // write there, otherwise the user's configuration directory. Ends with the separator.
 QByteArray DefaultConfigDir(const QByteArray &programDir);
 
-// The user's configuration directory (~/.config/www-server/ on Linux, honouring
-// XDG_CONFIG_HOME). Ends with the separator. It may not exist yet.
+// The user's configuration directory (~/.config/www-server/, honouring XDG_CONFIG_HOME). Ends with
+// the separator. It may not exist yet.
 QByteArray UserConfigDir();
 
 // Creates dir when it is the user's configuration directory (which we own); any other

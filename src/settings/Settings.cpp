@@ -4,6 +4,8 @@
 
 #include "settings/IniFile.h"
 #include "settings/Platform.h"
+#include "settings/Logging.h"
+#include "text/Cp1252.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,6 +34,22 @@ bool acquireLock(QLockFile &lock)
     }
 }
 
+// IniFile::readInteger, with a warning when the key is there but holds no number.
+qint32 readIntegerSetting(IniFile &ini, const QByteArray &section, const QByteArray &key,
+                          qint32 defaultValue)
+{
+    const std::optional<QByteArray> text = ini.value(section, key);
+    if (!text)
+        return defaultValue;
+    if (const std::optional<qint32> number = IniFile::parseInteger(*text))
+        return *number;
+    qCWarning(lcSettings).noquote()
+        << QStringLiteral("%1: [%2] %3=%4 is not a number; using %5")
+               .arg(QFile::decodeName(ini.path()), fromCp1252(section), fromCp1252(key),
+                    fromCp1252(*text), QString::number(defaultValue));
+    return defaultValue;
+}
+
 } // namespace
 
 QByteArray FindConfigDir(const QByteArray &programDir)
@@ -55,15 +73,21 @@ LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAd
 {
     // The order of the reads is the order in which the start-up sequence fills the state.
     IniFile ini(iniPath);
+    QString error;
+    if (!ini.reload(&error)) {
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("cannot read %1 (%2); using the default settings")
+                   .arg(QFile::decodeName(iniPath), error);
+    }
     LoadedSettings settings;
-    settings.port = ini.readInteger("common", "www-port", 5080);
+    settings.port = readIntegerSetting(ini, "common", "www-port", 5080);
     settings.filesDir = platform::DirectoryValue(
         ini.readString("common", "www-files", platform::DefaultFilesDir()));
     settings.webRoot = settings.filesDir + "www" + platform::DirSeparator();
-    settings.largeDisplayAtStart = ini.readInteger("common", "Grossanzeige", 0) != 0;
+    settings.largeDisplayAtStart = readIntegerSetting(ini, "common", "Grossanzeige", 0) != 0;
     settings.domain = ini.readString(localAddress, "Domain", QByteArray());
     settings.platz = ini.readString(localAddress, "Platz", QByteArray());
-    settings.delay = ini.readInteger("common", "delay", 0);
+    settings.delay = readIntegerSetting(ini, "common", "delay", 0);
     return settings;
 }
 

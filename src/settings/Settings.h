@@ -7,8 +7,8 @@
 
 namespace www {
 
-// The server settings as read at start from "www.ini". The caller puts them into the
-// server state and the fields of the main window.
+// The server settings as read at start from "www.ini". ReadServerConfig (ServerConfig.h)
+// puts them together with the configuration directory and the command line's overrides.
 struct LoadedSettings
 {
     qint32 port = 5080;               // "common" / "www-port"
@@ -25,7 +25,8 @@ struct LoadedSettings
 QByteArray FindConfigDir(const QByteArray &programDir);
 
 // Reads the server settings file. A missing or unreadable file gives the defaults and is
-// not created.
+// not created. An unreadable file, and a value that is no number, give a warning on
+// lcSettings that names the file or the key and the value used instead.
 LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAddress);
 
 // Writes "Domain" and "Platz" into section localAddress and nothing else. The file is read

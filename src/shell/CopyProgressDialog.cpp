@@ -2,10 +2,9 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/CopyProgressDialog.h"
 
+#include "request/PendingEvents.h"
 #include "shell/Dialogs.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QProgressDialog>
 
 namespace www {
@@ -54,7 +53,7 @@ bool CopyProgressDialog::step(qint64 done, qint64 total)
     if (value != m_dialog->value() || !m_sinceEvents.isValid())
         m_dialog->setValue(value);
     if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventIntervalMs) {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         m_sinceEvents.start();
     }
     return !m_dialog->wasCanceled();

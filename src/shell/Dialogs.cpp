@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/Dialogs.h"
 
-#include "shell/ShellError.h"
+#include "text/Failure.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -10,10 +10,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <exception>
-
 namespace www {
 
+bool DialogSeam::s_armed = false;
 QList<Answer> DialogSeam::s_answers;
 bool DialogSeam::s_capture = false;
 QStringList DialogSeam::s_questions;
@@ -22,11 +21,17 @@ QStringList DialogSeam::s_messages;
 
 void DialogSeam::setNextAnswer(Answer answer)
 {
+    s_armed = true;
     s_answers.append(answer);
 }
 void DialogSeam::setCaptureReports(bool capture)
 {
+    s_armed = true;
     s_capture = capture;
+}
+void DialogSeam::arm()
+{
+    s_armed = true;
 }
 QStringList DialogSeam::questions()
 {
@@ -43,11 +48,18 @@ QStringList DialogSeam::messages()
 
 void DialogSeam::reset()
 {
+    s_armed = false;
     s_answers.clear();
     s_capture = false;
     s_questions.clear();
     s_reports.clear();
     s_messages.clear();
+}
+
+void DialogSeam::record(QStringList &list, const QString &text)
+{
+    if (s_armed)
+        list.append(text);
 }
 
 namespace {
@@ -84,17 +96,10 @@ QString ShownLines(const QString &text)
     return shown;
 }
 
-QString ErrorReportText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
-}
-
 Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
 {
     const QString shown = ShownLines(text);
-    DialogSeam::s_questions.append(shown);
+    DialogSeam::record(DialogSeam::s_questions, shown);
     if (!DialogSeam::s_answers.isEmpty())
         return DialogSeam::s_answers.takeFirst();
 
@@ -131,46 +136,44 @@ Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
     return answer;
 }
 
-void ShowErrorReport(QWidget *parent, const QString &message)
+namespace {
+
+// A box with one OK button and the application's title, shown modally. It can outlive
+// its parent when a nested event loop closes the main window meanwhile.
+void showOkBox(QWidget *parent, QMessageBox::Icon icon, const char *name, const QString &shown)
 {
-    const QString shown = ShownLines(ErrorReportText(message));
-    DialogSeam::s_reports.append(shown);
-    if (DialogSeam::s_capture)
-        return;
     QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Critical, ApplicationTitle(), shown, QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("ErrorReport"));
+        new QMessageBox(icon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
+    box->setObjectName(QString::fromLatin1(name));
     box->setTextFormat(Qt::PlainText);
     box->exec();
     delete box.data();
 }
 
+} // namespace
+
+void ShowErrorReport(QWidget *parent, const QString &message)
+{
+    const QString shown = ShownLines(ErrorReportText(message));
+    DialogSeam::record(DialogSeam::s_reports, shown);
+    if (!DialogSeam::s_capture)
+        showOkBox(parent, QMessageBox::Critical, "ErrorReport", shown);
+}
+
 void ShowMessage(QWidget *parent, const QString &text)
 {
     const QString shown = ShownLines(text);
-    DialogSeam::s_messages.append(shown);
-    if (DialogSeam::s_capture)
-        return;
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::NoIcon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("Message"));
-    box->setTextFormat(Qt::PlainText);
-    box->exec();
-    delete box.data();
+    DialogSeam::record(DialogSeam::s_messages, shown);
+    if (!DialogSeam::s_capture)
+        showOkBox(parent, QMessageBox::NoIcon, "Message", shown);
 }
 
 void RunHandler(QWidget *parent, const std::function<void()> &handler)
 {
     try {
         handler();
-    } catch (const ShellError &error) {
-        ShowErrorReport(parent, error.text());
-    } catch (const std::bad_alloc &) {
-        ShowErrorReport(parent, QStringLiteral("Zu wenig Arbeitsspeicher"));
-    } catch (const std::exception &error) {
-        ShowErrorReport(parent, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowErrorReport(parent, QStringLiteral("Unbekannter Fehler"));
+        ShowErrorReport(parent, CaughtExceptionText());
     }
 }
 

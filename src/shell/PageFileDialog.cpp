@@ -8,16 +8,23 @@
 
 namespace www {
 
+bool FileDialogSeam::s_armed = false;
 QList<std::optional<QString>> FileDialogSeam::s_answers;
 QList<FileDialogSeam::Use> FileDialogSeam::s_uses;
 
 void FileDialogSeam::setNextFile(const QString &path)
 {
+    s_armed = true;
     s_answers.append(path);
 }
 void FileDialogSeam::setNextCancel()
 {
+    s_armed = true;
     s_answers.append(std::nullopt);
+}
+void FileDialogSeam::arm()
+{
+    s_armed = true;
 }
 QList<FileDialogSeam::Use> FileDialogSeam::uses()
 {
@@ -26,6 +33,7 @@ QList<FileDialogSeam::Use> FileDialogSeam::uses()
 
 void FileDialogSeam::reset()
 {
+    s_armed = false;
     s_answers.clear();
     s_uses.clear();
 }
@@ -67,8 +75,10 @@ std::optional<QString> PageFileDialog::run(const QString &directory)
     // so saving the next page of the same server starts where the last one went.
     m_dialog->selectFile(m_lastFile);
 
-    FileDialogSeam::s_uses.append({m_dialog->objectName(), m_dialog->directory().absolutePath(),
-                                   m_lastFile, m_dialog->selectedNameFilter()});
+    if (FileDialogSeam::s_armed) {
+        FileDialogSeam::s_uses.append({m_dialog->objectName(), m_dialog->directory().absolutePath(),
+                                       m_lastFile, m_dialog->selectedNameFilter()});
+    }
     std::optional<QString> chosen;
     if (!FileDialogSeam::s_answers.isEmpty()) {
         chosen = FileDialogSeam::s_answers.takeFirst();

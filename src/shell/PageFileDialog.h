@@ -48,8 +48,9 @@ private:
 };
 
 // Test seam in the manner of DialogSeam: queued answers are taken by the next file
-// dialogs instead of showing them; every use is recorded with the state the dialog was
-// shown in. Production code never calls these.
+// dialogs instead of showing them. Once a test has armed the seam (with any of the
+// setters), every use is recorded with the state the dialog was shown in, until reset().
+// Production code never calls these.
 class FileDialogSeam
 {
 public:
@@ -63,11 +64,14 @@ public:
 
     static void setNextFile(const QString &path);
     static void setNextCancel();
+    // Records the uses from now on, without answering any.
+    static void arm();
     static QList<Use> uses();
     static void reset();
 
 private:
     friend class PageFileDialog;
+    static bool s_armed;
     static QList<std::optional<QString>> s_answers;
     static QList<Use> s_uses;
 };

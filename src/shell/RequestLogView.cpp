@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/RequestLogView.h"
 
-#include "pages/Cp1252.h"
 #include "request/RequestLog.h"
+#include "text/Cp1252.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

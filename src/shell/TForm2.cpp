@@ -2,14 +2,15 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/TForm2.h"
 
-#include "pages/Cp1252.h"
 #include "settings/LocalAddress.h"
-#include "settings/Settings.h"
+#include "settings/ServerConfig.h"
 #include "shell/Dialogs.h"
+#include "shell/FormParts.h"
 #include "shell/RequestLogView.h"
-#include "shell/ShellError.h"
 #include "shell/TIPSelect.h"
 #include "shell/Twwwgross.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSessionManager>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -34,41 +34,6 @@
 #include <QTimer>
 
 #include <limits>
-
-namespace {
-
-// The form's font: "MS Sans Serif" at a character height of 11 pixels. The face does not
-// exist here; the style hint gives the desktop's sans-serif instead.
-QFont formFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
-
-QFrame *makePanel(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    return panel;
-}
-
-// Labels size themselves to their text, as the desktop's sans-serif is wider than the
-// face the window was drawn for.
-QLabel *makeLabel(QWidget *parent, const char *name, QPoint pos, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->move(pos);
-    label->adjustSize();
-    return label;
-}
-
-} // namespace
 
 TForm2::TForm2(Options options, QWidget *parent)
     : QMainWindow(parent)
@@ -81,7 +46,8 @@ TForm2::TForm2(Options options, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setFont(formFont());
+    // "MS Sans Serif" at a character height of 11 pixels.
+    setFont(www::DesignFont(QStringLiteral("MS Sans Serif"), 11));
 
     buildMenu();
     buildControls();
@@ -156,8 +122,8 @@ void TForm2::buildControls()
     client->setFixedSize(632, 383);
     setCentralWidget(client);
 
-    Panel6 = makePanel(client, "Panel6", QRect(8, 0, 321, 377));
-    Label5 = makeLabel(Panel6, "Label5", {24, 16}, QStringLiteral("Texteditor für Webseiten"));
+    Panel6 = www::MakePanel(client, "Panel6", QRect(8, 0, 321, 377));
+    Label5 = www::MakeLabel(Panel6, "Label5", {24, 16}, QStringLiteral("Texteditor für Webseiten"));
     MeWWW = new QPlainTextEdit(Panel6);
     MeWWW->setObjectName(QStringLiteral("MeWWW"));
     MeWWW->setGeometry(24, 32, 273, 241);
@@ -168,11 +134,11 @@ void TForm2::buildControls()
     MeWWW->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on to the next field, as in a memo that does not want tabs.
     MeWWW->setTabChangesFocus(true);
-    Label2 = makeLabel(Panel6, "Label2", {24, 280}, QStringLiteral("Servername"));
+    Label2 = www::MakeLabel(Panel6, "Label2", {24, 280}, QStringLiteral("Servername"));
     EdServer = new QLineEdit(Panel6);
     EdServer->setObjectName(QStringLiteral("EdServer"));
     EdServer->setGeometry(24, 296, 169, 21);
-    Label3 = makeLabel(Panel6, "Label3", {24, 325}, QStringLiteral("Platz"));
+    Label3 = www::MakeLabel(Panel6, "Label3", {24, 325}, QStringLiteral("Platz"));
     edPlatz = new QLineEdit(Panel6);
     edPlatz->setObjectName(QStringLiteral("edPlatz"));
     edPlatz->setGeometry(24, 341, 121, 21);
@@ -184,15 +150,15 @@ void TForm2::buildControls()
         edPlatz->setPalette(pal);
     }
 
-    Panel7 = makePanel(client, "Panel7", QRect(335, 0, 282, 377));
-    Label6 = makeLabel(Panel7, "Label6", {24, 16}, QStringLiteral("Client   Anfrage"));
+    Panel7 = www::MakePanel(client, "Panel7", QRect(335, 0, 282, 377));
+    Label6 = www::MakeLabel(Panel7, "Label6", {24, 16}, QStringLiteral("Client   Anfrage"));
     ListBox1 = new RequestLogView(&m_log, Panel7);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(24, 32, 233, 241);
     ListBox1->viewport()->installEventFilter(this);
 
-    Panel1 = makePanel(Panel7, "Panel1", QRect(24, 288, 233, 57));
-    Label1 = makeLabel(Panel1, "Label1", {16, 8}, QStringLiteral("Verzögerung (ms)"));
+    Panel1 = www::MakePanel(Panel7, "Panel1", QRect(24, 288, 233, 57));
+    Label1 = www::MakeLabel(Panel1, "Label1", {16, 8}, QStringLiteral("Verzögerung (ms)"));
     cbGross = new QCheckBox(QStringLiteral("Großanzeige"), Panel1);
     cbGross->setObjectName(QStringLiteral("cbGross"));
     cbGross->setGeometry(136, 24, 81, 17);
@@ -288,19 +254,15 @@ void TForm2::FormCreate()
             return m_options.selectAddress ? m_options.selectAddress(this, list)
                                            : SelectLocalAddress(this, list);
         });
-    // 2., 3. The configuration directory and the server settings file in it.
-    m_state.ConfigDir = www::FindConfigDir(m_options.programDir);
-    m_state.IniPath = m_state.ConfigDir + "www.ini";
-    // 4. The settings. Filling the two fields runs their change handlers (step 12 clears
-    // the flag they set).
-    const www::LoadedSettings settings = www::LoadSettings(m_state.IniPath, m_state.LocalAddress);
-    m_state.Port = settings.port;
-    m_state.FilesDir = settings.filesDir;
-    m_state.WebRoot = settings.webRoot;
-    m_state.LargeDisplayAtStart = settings.largeDisplayAtStart;
-    EdServer->setText(www::fromCp1252(settings.domain));
-    edPlatz->setText(www::fromCp1252(settings.platz));
-    spDelay->setValue(settings.delay);
+    // 2. to 4. The configuration directory, the server settings file in it, and the
+    // settings. Filling the two fields runs their change handlers (step 12 clears the flag
+    // they set).
+    const www::ServerStartup startup =
+        www::ReadServerConfig(m_options.programDir, m_state.LocalAddress);
+    static_cast<www::ServerConfig &>(m_state) = startup.config;
+    EdServer->setText(www::fromCp1252(startup.domain));
+    edPlatz->setText(www::fromCp1252(startup.platz));
+    spDelay->setValue(startup.delay);
     // 5.
     StatusPanel0->setText(
         www::fromCp1252(m_state.LocalAddress + ':' + QByteArray::number(m_state.Port)));
@@ -308,14 +270,14 @@ void TForm2::FormCreate()
     m_service.socket().setPort(m_state.Port);
     QString error;
     if (!m_service.socket().open(&error))
-        throw www::ShellError(error);
+        throw www::UserError(error);
     // 8. to 13.
     m_display.setStatusText(QByteArrayLiteral("Listening..."));
     MeWWW->clear();
     m_state.PageFileName.clear();
     UpdateCaption();
-    m_state.SettingsChanged = false;
-    m_state.PagesSaved = false;
+    SettingsChanged = false;
+    m_pages.PagesSaved = false;
     m_state.StartPending = true;
     Timer1->start();
 }
@@ -326,11 +288,7 @@ void TForm2::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    www::CentreOnScreen(this);
     // The first showing activates the window. Run FormActivate once the window is up, so
     // that a large display it shows opens above the main window.
     QTimer::singleShot(0, this, [this] {
@@ -380,7 +338,7 @@ void TForm2::Beenden1Click()
     close();
 }
 
-void TForm2::closeEvent(QCloseEvent *event)
+bool TForm2::closeAllowed()
 {
     bool canClose = true;
     bool completed = false;
@@ -389,7 +347,12 @@ void TForm2::closeEvent(QCloseEvent *event)
         completed = true;
     });
     // A close query that failed keeps the program running.
-    if (!completed || !canClose) {
+    return completed && canClose;
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    if (!closeAllowed()) {
         event->ignore();
         return;
     }
@@ -404,15 +367,9 @@ void TForm2::onCommitDataRequest(QSessionManager &manager)
     // session manager lets us ask at all.
     if (!manager.allowsInteraction())
         return;
-    bool canClose = true;
-    bool completed = false;
-    handle([&] {
-        FormCloseQuery(canClose);
-        completed = true;
-    });
     // cancel() before anything else: release() ends the interaction at once and tells the
     // session manager that we do not object, and a later cancel() no longer reaches it.
-    if (!completed || !canClose)
+    if (!closeAllowed())
         manager.cancel();
     else
         manager.release();
@@ -462,12 +419,12 @@ void TForm2::ListBox1MouseDown(Qt::MouseButton Button)
 
 void TForm2::EdServerChange()
 {
-    m_state.SettingsChanged = true;
+    SettingsChanged = true;
 }
 
 void TForm2::edPlatzChange()
 {
-    m_state.SettingsChanged = true;
+    SettingsChanged = true;
 }
 
 void TForm2::cbGrossClick()

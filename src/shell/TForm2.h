@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "pages/PageSync.h"
 #include "request/DisplayState.h"
 #include "request/RequestLog.h"
 #include "request/RequestService.h"
@@ -60,6 +61,7 @@ public:
     Twwwgross *largeDisplay() const { return m_wwwgross; }
 
     www::ServerState &state() { return m_state; }
+    www::PageStore &pageStore() { return m_pages; }
     www::DisplayState &display() { return m_display; }
     www::RequestService &service() { return m_service; }
     www::RequestLog &requestLog() { return m_log; }
@@ -96,7 +98,7 @@ public:
     // at the first timer tick.
     void ImportPages();
     // Copies WebRoot into this machine's folder of the configuration directory and clears
-    // PagesSaved. Callers test first that WebRoot exists.
+    // the page store's PagesSaved. Callers test first that WebRoot exists.
     void ExportPages();
 
     // The page editor's file dialogs and the progress window of the page copies.
@@ -111,6 +113,9 @@ public:
     // www::ErrorReporter
     void reportError(const QString &message) override;
     void showConnectionError(const QString &message) override;
+
+    // The server name or the seat was edited since the settings were last saved.
+    bool SettingsChanged = false;
 
     // Controls, under their names (objectName is the same).
     QFrame *Panel6 = nullptr;
@@ -152,10 +157,13 @@ private:
     void buildMenu();
     void connectCore();
     void onCommitDataRequest(QSessionManager &manager);
+    // Runs the close query as a handler; false when it refused the close or failed.
+    bool closeAllowed();
     void handle(const std::function<void()> &handler);
 
     Options m_options;
     www::ServerState m_state;
+    www::PageStore m_pages;
     www::DisplayState m_display;
     www::RequestLog m_log;
     www::RequestService m_service;

@@ -7,17 +7,17 @@
 
 #include "shell/TForm2.h"
 
-#include "pages/Cp1252.h"
 #include "pages/DirUtils.h"
 #include "pages/PageFile.h"
 #include "pages/PageSync.h"
 #include "pages/SyncTexts.h"
+#include "request/PendingEvents.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
-#include "shell/ShellError.h"
 #include "shell/Twwwgross.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -52,8 +52,8 @@ void TForm2::writeEditorTo(const QByteArray &path)
 {
     QString error;
     if (!www::SavePageFile(path, editorBytes(), &error))
-        throw www::ShellError(error);
-    m_state.PagesSaved = true;
+        throw www::UserError(error);
+    m_pages.PagesSaved = true;
 }
 
 void TForm2::forceWebRoot()
@@ -64,7 +64,7 @@ void TForm2::forceWebRoot()
         return;
     QString error;
     if (www::ForceDirectories(m_state.WebRoot, &error) == www::ForceResult::Raised)
-        throw www::ShellError(error);
+        throw www::UserError(error);
 }
 
 void TForm2::Neu2Click()
@@ -84,7 +84,7 @@ void TForm2::ffnen1Click()
     QByteArray text;
     QString error;
     if (!www::LoadPageFile(path, &text, &error))
-        throw www::ShellError(error);
+        throw www::UserError(error);
     MeWWW->setPlainText(www::BytesToEditorText(text));
     m_state.PageFileName = path;
     UpdateCaption();
@@ -120,9 +120,9 @@ void TForm2::saveServerSettings()
     if (!www::SaveServerSettings(m_state.IniPath, m_state.LocalAddress,
                                  www::toCp1252(EdServer->text()), www::toCp1252(edPlatz->text()),
                                  &error)) {
-        throw www::ShellError(error);
+        throw www::UserError(error);
     }
-    m_state.SettingsChanged = false;
+    SettingsChanged = false;
 }
 
 void TForm2::ImportPages()
@@ -139,9 +139,8 @@ void TForm2::ImportPages()
     www::CopyProgressScope progress(m_copyProgress);
     QString error;
     // Events waiting now (a request, a repaint) run once, before the copy starts.
-    if (!www::ImportSharedPages(
-            m_state, &m_copyProgress, [] { QCoreApplication::processEvents(); }, &error)) {
-        throw www::ShellError(error);
+    if (!www::ImportSharedPages(m_state, &m_copyProgress, &www::ProcessPendingEvents, &error)) {
+        throw www::UserError(error);
     }
 }
 
@@ -150,8 +149,8 @@ void TForm2::ExportPages()
     WaitCursor wait;
     www::CopyProgressScope progress(m_copyProgress);
     QString error;
-    if (!www::ExportLocalPages(m_state, &m_copyProgress, &error))
-        throw www::ShellError(error);
+    if (!www::ExportLocalPages(m_state, m_pages, &m_copyProgress, &error))
+        throw www::UserError(error);
 }
 
 void TForm2::Konfigurationspeichern1Click()
@@ -159,24 +158,24 @@ void TForm2::Konfigurationspeichern1Click()
     // Written also when nothing changed; a failed write ends the command here, with
     // SettingsChanged still set and nothing copied.
     saveServerSettings();
-    m_state.SettingsChanged = false;
+    SettingsChanged = false;
     if (www::DirExists(m_state.WebRoot))
         ExportPages();
-    m_state.PagesSaved = false;
+    m_pages.PagesSaved = false;
 }
 
 void TForm2::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
-    if (!m_state.SettingsChanged && !m_state.PagesSaved)
+    if (!SettingsChanged && !m_pages.PagesSaved)
         return;
     switch (www::ConfirmQuestion(this, www::fromCp1252(www::CloseQuestion()), true)) {
     case www::Answer::Yes:
         // A failed settings write leaves by exception: the close is refused and nothing
         // is copied.
-        if (m_state.SettingsChanged)
+        if (SettingsChanged)
             saveServerSettings();
-        if (m_state.PagesSaved && www::DirExists(m_state.WebRoot))
+        if (m_pages.PagesSaved && www::DirExists(m_state.WebRoot))
             ExportPages();
         break;
     case www::Answer::Cancel:

@@ -2,15 +2,14 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/TIPSelect.h"
 
-#include "pages/Cp1252.h"
+#include "shell/FormParts.h"
+#include "text/Cp1252.h"
 
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 TIPSelect::TIPSelect(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -31,11 +30,7 @@ TIPSelect::TIPSelect(QWidget *owner)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(32, 24, 245, 20);
     Label1->setTextFormat(Qt::PlainText);
-    QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setStyleHint(QFont::SansSerif); // Linux has no MS Sans Serif
-    labelFont.setPixelSize(16);
-    labelFont.setWeight(QFont::Normal);
-    Label1->setFont(labelFont);
+    Label1->setFont(www::DesignFont(QStringLiteral("MS Sans Serif"), 16));
 
     cbIP = new QComboBox(this);
     cbIP->setObjectName(QStringLiteral("cbIP"));
@@ -82,11 +77,7 @@ QByteArray SelectLocalAddress(QWidget *owner, const QByteArray &list)
     dialog.cbIP->setEditText(dialog.cbIP->itemText(0));
 
     // Centred on the screen, not on the owner, which is not shown yet.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), dialog.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog.move(frame.topLeft());
-    }
+    www::CentreOnScreen(&dialog);
 
     dialog.exec(); // the modal result does not matter: the close box keeps the text too
     return www::toCp1252(dialog.cbIP->currentText());

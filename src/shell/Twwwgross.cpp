@@ -2,46 +2,24 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/Twwwgross.h"
 
-#include "pages/Cp1252.h"
 #include "request/DisplayState.h"
 #include "shell/Dialogs.h"
 #include "shell/ExitGlyph.h"
+#include "shell/FormParts.h"
 #include "shell/TForm2.h"
+#include "text/Cp1252.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QToolButton>
 
 namespace {
 
-// "Arial" is asked for by name; fontconfig gives Liberation Sans, which has Arial's metrics,
-// so the 64-pixel texts take the room they were laid out for.
-QFont largeFont()
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(64);
-    return font;
-}
-
-// "MS Sans Serif" does not exist here; the style hint makes it the desktop's sans-serif.
-QFont smallFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    return font;
-}
-
+// A raised panel filled with colour.
 QFrame *makePanel(QWidget *parent, const char *name, const QRect &geometry, const QColor &colour)
 {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    QFrame *panel = www::MakePanel(parent, name, geometry);
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, colour);
@@ -52,14 +30,11 @@ QFrame *makePanel(QWidget *parent, const char *name, const QRect &geometry, cons
 QLabel *makeLabel(QWidget *parent, const char *name, QPoint pos, const QString &text,
                   const QFont &font, const QColor &colour)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
+    QLabel *label = www::MakeLabel(parent, name, pos, text);
     label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
-    label->move(pos);
     label->adjustSize();
     return label;
 }
@@ -84,8 +59,10 @@ Twwwgross::Twwwgross(TForm2 *form2, www::DisplayState &display, QWidget *parent)
     Panel2 = makePanel(this, "Panel2", QRect(0, 233, 795, 8), Qt::black);
     Panel3 = makePanel(this, "Panel3", QRect(0, 241, 795, 282), lime);
 
-    const QFont large = largeFont();
-    const QFont small = smallFont();
+    // "Arial" at 64 pixels for what the class reads from afar, "MS Sans Serif" at 13 for
+    // the captions.
+    const QFont large = www::DesignFont(QStringLiteral("Arial"), 64);
+    const QFont small = www::DesignFont(QStringLiteral("MS Sans Serif"), 13);
     const QColor navy(0x00, 0x00, 0x80);
     const QColor gray(0x80, 0x80, 0x80);
     makeLabel(Panel1, "Label3", {8, 1}, QStringLiteral("WWW-Server"), large, navy);
@@ -154,11 +131,7 @@ void Twwwgross::showEvent(QShowEvent *event)
     // Centred on the desktop the first time, afterwards where the user left it.
     if (!m_placed) {
         m_placed = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        www::CentreOnScreen(this);
     }
     QWidget::showEvent(event);
 }

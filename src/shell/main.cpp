@@ -2,35 +2,51 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/FileDescriptors.h"
 #include "request/MemoryTuning.h"
-#include "shell/Dialogs.h"
+#include "settings/CommandLine.h"
+#include "settings/ProgramLog.h"
+#include "shell/Application.h"
 #include "shell/TForm2.h"
 #include "shell/Twwwgross.h"
 
-#include <QApplication>
-#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 
-#include <exception>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
-// The last line of defence: an exception thrown from a slot or event handler that no
-// handler caught is shown as the default error report instead of unwinding through Qt's
-// event dispatch (which Qt does not support).
-class Application : public QApplication
-{
-public:
-    using QApplication::QApplication;
+const char kSynopsis[] = "www-server [LOCAL_ADDRESS]";
 
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        bool result = false;
-        www::RunHandler(nullptr, [&] { result = QApplication::notify(receiver, event); });
-        return result;
-    }
+const char kHelp[] =
+    "Usage: www-server [LOCAL_ADDRESS]\n"
+    "\n"
+    "The WWW server of the classroom web simulation, with its window: the request log,\n"
+    "the large display for the projector and the page editor.\n"
+    "LOCAL_ADDRESS names this server in every response frame and its section in\n"
+    "www.ini; without it the program offers this machine's IPv4 addresses to choose from.\n"
+    "\n"
+    "Settings come from www.ini in the configuration directory (\"Pfad\" in\n"
+    "Tavrix.INI beside the program or in /etc/www-server/; else the program's\n"
+    "directory or ~/.config/www-server/).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "  --version      show the version\n"
+    "Qt's own options (-platform, -display, -style, -geometry ...) are passed on to Qt.\n"
+    "\n"
+    "Exit status: 0 when the window was closed; 1 no graphical display; 2 usage.\n"
+    "Without a graphical desktop, www-serverd answers the requests instead.\n";
+
+// Qt's options that QApplication takes from the command line itself.
+const char *const kQtOptionsWithValue[] = {
+    "platform",   "platformpluginpath", "platformtheme",   "plugin",      "display",      "style",
+    "stylesheet", "geometry",           "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
 };
+const char *const kQtSwitches[] = {"reverse", "nograb", "dograb", "sync"};
+
+constexpr int kExitNoDisplay = 1;
 
 } // namespace
 
@@ -38,14 +54,34 @@ int main(int argc, char *argv[])
 {
     www::KeepFreedMemoryForReuse();
     www::PrepareFileDescriptors();
-    // The arguments are kept as bytes: the first one is this server's address text,
-    // taken unchanged.
-    QByteArrayList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QByteArray(argv[i]));
 
-    Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("www-server"));
+    www::CommandLine cli(QStringLiteral("www-server"), QString::fromLatin1(kSynopsis),
+                         QString::fromLatin1(kHelp));
+    cli.setSingleDashLongOptions();
+    for (const char *name : kQtOptionsWithValue)
+        cli.addOption({QString::fromLatin1(name)}, QStringLiteral("VALUE"));
+    for (const char *name : kQtSwitches)
+        cli.addOption({QString::fromLatin1(name)});
+    // The first argument is this server's address text, taken unchanged; further ones are
+    // not used.
+    if (const std::optional<int> exit = cli.parse(argc, argv, 0, -1))
+        return *exit;
+
+    if (!www::GraphicalDisplayAvailable(cli.isSet(QStringLiteral("platform")),
+                                        qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                                        qgetenv("WAYLAND_DISPLAY"))) {
+        std::fputs(QStringLiteral("www-server: Das Programm braucht einen grafischen Desktop "
+                                  "(keine Anzeige gefunden); ohne Desktop beantwortet "
+                                  "www-serverd die Anfragen.\n")
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return kExitNoDisplay;
+    }
+
+    www::SetUpProgramLog("www-server");
+    www::Application app(argc, argv);
+    www::SetProgramIdentity();
     // An allowed close of the main window ends the program, even while the large display
     // is still on screen; nothing else does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -53,7 +89,7 @@ int main(int argc, char *argv[])
     TForm2::Options options;
     options.programDir =
         QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()) + '/';
-    options.args = args;
+    options.args = cli.arguments();
 
     {
         // Created in this order and destroyed in the reverse one: the large display first,
@@ -66,5 +102,5 @@ int main(int argc, char *argv[])
         wwwgross.reset();
         form2.reset();
     }
-    return 0;
+    return www::kExitSuccess;
 }

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +97,7 @@ protected:
     QString dir(const char *rel) const { return m_tmp.filePath(QString::fromLatin1(rel)); }
     QByteArray bdir(const char *rel) const { return QFile::encodeName(dir(rel)); }
 
-    QTemporaryDir m_tmp;
+    wwwtest::TemporaryDir m_tmp;
 };
 
 const Tree sharedPages {
@@ -288,7 +287,8 @@ TEST_F(CopyTreeTest, unreadableFile_reportedRestCopied)
 
 TEST_F(CopyTreeTest, importAndExportSteps_usePlainStringPaths)
 {
-    ServerState state;
+    ServerConfig state;
+    PageStore pages;
     state.LocalAddress = "10.0.0.7";
     state.ConfigDir = bdir("config") + '/';
     state.FilesDir = bdir("files") + '/';
@@ -313,45 +313,47 @@ TEST_F(CopyTreeTest, importAndExportSteps_usePlainStringPaths)
     EXPECT_EQ(wwwtest::readFile(dir("files/www/s/index.txt")), "shared");
 
     wwwtest::writeFile(dir("files/www/s/new.txt"), "new");
-    state.PagesSaved = true;
-    ASSERT_TRUE(ExportLocalPages(state, nullptr, &error));
-    EXPECT_FALSE(state.PagesSaved);
+    pages.PagesSaved = true;
+    ASSERT_TRUE(ExportLocalPages(state, pages, nullptr, &error));
+    EXPECT_FALSE(pages.PagesSaved);
     EXPECT_EQ(wwwtest::readFile(dir("config/10.0.0.7/www/s/new.txt")), "new");
     EXPECT_FALSE(QFileInfo::exists(dir("config/10.0.0.7/www/www")));
 }
 
 TEST_F(CopyTreeTest, exportIntoMissingMachineDir_createsItAndClearsFlagEvenWithoutSource)
 {
-    ServerState state;
+    ServerConfig state;
+    PageStore pages;
     state.LocalAddress = "10.0.0.9";
     state.ConfigDir = bdir("config") + '/';
     state.WebRoot = bdir("files/www") + '/';
-    state.PagesSaved = true;
+    pages.PagesSaved = true;
     EXPECT_FALSE(ShouldOfferImport(state));
     Recorder progress;
     QString error;
-    ASSERT_TRUE(ExportLocalPages(state, &progress, &error));
+    ASSERT_TRUE(ExportLocalPages(state, pages, &progress, &error));
     EXPECT_TRUE(QFileInfo(dir("config/10.0.0.9")).isDir());
-    EXPECT_FALSE(state.PagesSaved);
+    EXPECT_FALSE(pages.PagesSaved);
     EXPECT_EQ(progress.failures.size(), 1); // the missing web root, reported by the copy
 }
 
 TEST(PageSyncRaise, relativeConfigDirWithMissingFirstFolder_raisesAndKeepsFlag)
 {
-    QTemporaryDir tmp;
+    wwwtest::TemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString oldCwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
-    ServerState state;
+    ServerConfig state;
+    PageStore pages;
     state.LocalAddress = "10.0.0.7";
     state.ConfigDir = "missing-config/";
     state.FilesDir = "missing-files/";
     state.WebRoot = "missing-files/www/";
-    state.PagesSaved = true;
+    pages.PagesSaved = true;
     QString error;
-    EXPECT_FALSE(ExportLocalPages(state, nullptr, &error));
+    EXPECT_FALSE(ExportLocalPages(state, pages, nullptr, &error));
     EXPECT_EQ(error, QStringLiteral("Das Verzeichnis kann nicht erstellt werden"));
-    EXPECT_TRUE(state.PagesSaved);
+    EXPECT_TRUE(pages.PagesSaved);
     error.clear();
     bool ran = false;
     EXPECT_FALSE(ImportSharedPages(

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +40,7 @@ protected:
         return QFileInfo(m_dir.filePath(QString::fromLatin1(relative))).isDir();
     }
 
-    QTemporaryDir m_dir;
+    wwwtest::TemporaryDir m_dir;
     QByteArray m_root;
     QString m_oldCwd;
 };

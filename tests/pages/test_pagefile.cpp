@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,7 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QByteArray bpath(const QString &name) const { return bytesOf(path(name)); }
 
-    QTemporaryDir m_dir;
+    wwwtest::TemporaryDir m_dir;
 };
 
 } // namespace
@@ -92,7 +91,7 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTripCase>
 // "Öffnen" and "Speichern" without typing.
 TEST_P(RoundTripTest, loadThenSave_givesCrLfBytes)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray file = bytesOf(dir.filePath(QStringLiteral("page.txt")));
     ASSERT_TRUE(wwwtest::writeFile(dir.filePath(QStringLiteral("page.txt")), GetParam().file));

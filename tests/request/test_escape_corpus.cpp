@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,7 @@ QByteArrayList loadCorpus(const QByteArray &base)
 
 TEST(EscapeCorpus, noTargetDeliversAByteFromOutsideTheWebRoot)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray base = QFile::encodeName(QDir(dir.path()).canonicalPath());
     const QString b = dir.path();

@@ -14,13 +14,13 @@
 #include "ServiceFixture.h"
 
 #include "request/DisplayState.h"
+#include "request/PendingEvents.h"
 #include "request/RequestService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +124,7 @@ public:
     QByteArray realRoot() const { return m_realRoot; }
 
 private:
-    QTemporaryDir m_dir;
+    wwwtest::TemporaryDir m_dir;
     QByteArray m_webRoot;
     QByteArray m_realRoot;
     bool m_ok = false;
@@ -315,7 +314,7 @@ TEST_F(PageLookup, webRootSpelling_doesNotMatter)
 
 TEST(PageLookupRoot, missingOrBrokenWebRoot_findsNothing)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray tmp = QFile::encodeName(dir.path());
     ASSERT_TRUE(put(tmp + "/www/index.txt", "page"));
@@ -331,7 +330,7 @@ TEST(PageLookupRoot, missingOrBrokenWebRoot_findsNothing)
 
 TEST(PageLookupRoot, webRootBehindLink_checksAgainstItsTarget)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray tmp = QFile::encodeName(dir.path());
     ASSERT_TRUE(put(tmp + "/real/www/index.txt", "page"));
@@ -345,7 +344,7 @@ TEST(PageLookupRoot, webRootBehindLink_checksAgainstItsTarget)
 
 TEST(PageLookupRoot, fileSystemRootAsWebRoot_stillResolves)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray real = realPathOf(QFile::encodeName(dir.path()));
     ASSERT_TRUE(put(real + "/p.txt", "page"));
@@ -363,7 +362,7 @@ protected:
         m_tmp = QFile::encodeName(m_dir.path());
     }
 
-    QTemporaryDir m_dir;
+    wwwtest::TemporaryDir m_dir;
     QByteArray m_tmp;
 };
 

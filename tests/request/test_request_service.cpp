@@ -7,14 +7,15 @@
 #include "ServiceFixture.h"
 
 #include "request/DisplayState.h"
+#include "request/PendingEvents.h"
 #include "request/RequestService.h"
+#include "text/Failure.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -517,6 +518,35 @@ TEST_F(RequestServiceTest, resetByClient_reportsConnectionErrorWithoutDisconnect
               QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
     EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
     EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
+}
+
+// A handler that fails ends in the default error report with the text the windows show
+// for the same fault, and the next request on the connection is answered.
+TEST_F(RequestServiceTest, failureInsideTheHandler_isReportedAndServiceGoesOn)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    auto client = connectClient();
+    int failures = 2;
+    m_service->setProcessEvents([&] {
+        if (failures == 2) {
+            --failures;
+            throw std::bad_alloc();
+        }
+        if (failures == 1) {
+            --failures;
+            throw UserError(QStringLiteral("Datei x kann nicht ge\u00f6ffnet werden"));
+        }
+    });
+    client->write("REQUEST:a");
+    client->flush();
+    ASSERT_TRUE(waitFor([&] { return m_reporter.errors.size() == 1; }));
+    client->write("REQUEST:a");
+    client->flush();
+    ASSERT_TRUE(waitFor([&] { return m_reporter.errors.size() == 2; }));
+    EXPECT_EQ(m_reporter.errors,
+              (QStringList {QStringLiteral("Zu wenig Arbeitsspeicher"),
+                            QStringLiteral("Datei x kann nicht ge\u00f6ffnet werden")}));
+    EXPECT_EQ(ask(*client, "REQUEST:a"), kHeader + "A\r\n\r\n<end>");
 }
 
 TEST_F(RequestServiceTest, closingTheListener_runsNoHandler)

@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniReadFile, missingFileGivesDefaultsAndIsNotCreated)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("www.ini")));
     IniFile ini(path);
     EXPECT_EQ(ini.readString("common", "www-files", "dflt"), "dflt");
@@ -98,7 +97,7 @@ TEST(IniReadFile, missingFileGivesDefaultsAndIsNotCreated)
 
 TEST(IniReadFile, readsFromDisk)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("www.ini"));
     ASSERT_TRUE(wwwtest::writeFile(path, "[common]\r\nwww-port=0x50\r\n"));
     IniFile ini(QFile::encodeName(path));
@@ -245,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniWriteFile, emptySectionNameRoundTripsThroughDisk)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("www.ini")));
     {
         IniFile ini(path);
@@ -262,7 +261,7 @@ TEST(IniWriteFile, emptySectionNameRoundTripsThroughDisk)
 
 TEST(IniWriteFile, updateFileCreatesFileAndKeepsOtherBytes)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("www.ini"));
     const QByteArray before = "\xef\xbb\xbf; gemeinsam\n[common]\r\nwww-files=c:\\temp\r\n\r\n"
                               "[10.0.0.2]\nDomain=\xe9t\xe9\n";
@@ -277,7 +276,7 @@ TEST(IniWriteFile, updateFileCreatesFileAndKeepsOtherBytes)
 
 TEST(IniWriteFile, updateFileFailsIntoMissingDirectory)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     IniFile ini(QFile::encodeName(dir.filePath(QStringLiteral("missing/www.ini"))));
     ini.writeString("s", "k", "v");
     QString error;

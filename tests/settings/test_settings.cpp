@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -74,7 +73,7 @@ TEST_P(FindConfigDirTest, readsPfadOrFallsBackToProgramDir)
 {
     const ConfigDirCase &c = GetParam();
     SystemDirGuard noSystemDir;
-    QTemporaryDir program;
+    wwwtest::TemporaryDir program;
     const QByteArray programDir = bytesOf(program.path()) + '/';
     if (!c.suiteFileName.isEmpty()) {
         ASSERT_TRUE(wwwtest::writeFile(program.filePath(c.suiteFileName), c.suiteText));
@@ -112,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FindConfigDirSystem, suiteFileInSystemDirectoryIsUsedWhenNoneBesideProgram)
 {
-    QTemporaryDir program;
-    QTemporaryDir etc;
+    wwwtest::TemporaryDir program;
+    wwwtest::TemporaryDir etc;
     ASSERT_TRUE(wwwtest::writeFile(etc.filePath(QStringLiteral("Tavrix.INI")),
                                    "[Config]\nPfad=/srv/system\n"));
     SystemDirGuard systemDir(bytesOf(etc.path()) + '/');
@@ -142,14 +141,14 @@ protected:
     }
     QByteArray userDir() const { return bytesOf(m_home.path()) + "/www-server/"; }
 
-    QTemporaryDir m_home;
+    wwwtest::TemporaryDir m_home;
     QByteArray m_saved;
 };
 
 TEST_F(UserConfigFixture, unusableProgramDirFallsBackToUserConfigDirCreatedOnFirstSave)
 {
     SystemDirGuard noSystemDir;
-    QTemporaryDir program;
+    wwwtest::TemporaryDir program;
     QByteArray programDir = bytesOf(program.path()) + "/gone/"; // not there, so not writable
     const QByteArray configDir = FindConfigDir(programDir);
     EXPECT_EQ(configDir, userDir());
@@ -167,7 +166,7 @@ TEST_F(UserConfigFixture, readOnlyProgramDirFallsBackToUserConfigDir)
     if (wwwtest::runningAsRoot())
         GTEST_SKIP() << "root may write into every directory";
     SystemDirGuard noSystemDir;
-    QTemporaryDir program;
+    wwwtest::TemporaryDir program;
     QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(FindConfigDir(bytesOf(program.path())), userDir());
     QFile::setPermissions(program.path(),
@@ -179,7 +178,7 @@ TEST_F(UserConfigFixture, readOnlyProgramDirFallsBackToUserConfigDir)
 
 TEST(LoadSettingsTest, missingFileGivesDefaultsAndCreatesNothing)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     const QByteArray iniPath = bytesOf(dir.path()) + "/www.ini";
     const LoadedSettings s = LoadSettings(iniPath, "10.0.0.7");
     EXPECT_EQ(s.port, 5080);
@@ -194,7 +193,7 @@ TEST(LoadSettingsTest, missingFileGivesDefaultsAndCreatesNothing)
 
 TEST(LoadSettingsTest, missingConfigDirGivesDefaults)
 {
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     const LoadedSettings s = LoadSettings(bytesOf(dir.path()) + "/missing/www.ini", "");
     EXPECT_EQ(s.port, 5080);
     EXPECT_EQ(s.webRoot, tempDirBytes() + "www/");
@@ -229,7 +228,7 @@ class LoadSettingsCases : public ::testing::TestWithParam<LoadCase>
 TEST_P(LoadSettingsCases, readsEachValue)
 {
     const LoadCase &c = GetParam();
-    QTemporaryDir dir;
+    wwwtest::TemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("www.ini"));
     ASSERT_TRUE(wwwtest::writeFile(path, c.file));
     const LoadedSettings s = LoadSettings(bytesOf(path), c.localAddress);
@@ -325,7 +324,7 @@ class SaveFixture : public ::testing::Test
 protected:
     QByteArray iniPath() const { return bytesOf(m_dir.path()) + "/www.ini"; }
     QString iniFile() const { return m_dir.filePath(QStringLiteral("www.ini")); }
-    QTemporaryDir m_dir;
+    wwwtest::TemporaryDir m_dir;
 };
 
 TEST_F(SaveFixture, twoMachinesKeepTheirOwnSectionsAndCommonStaysByteForByte)
@@ -460,8 +459,8 @@ TEST(ConcurrentSaveChild, run)
 
 TEST(ConcurrentSave, twentyMachinesAtOnceKeepAllSectionsAndCommon)
 {
-    QTemporaryDir config;
-    QTemporaryDir sync;
+    wwwtest::TemporaryDir config;
+    wwwtest::TemporaryDir sync;
     const QByteArray iniPath = bytesOf(config.path()) + "/www.ini";
     ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(iniPath), sharedFile));
 

@@ -5,6 +5,8 @@
 // A main window and large display started on a temporary program and configuration
 // directory, so that no test reads or writes the real program's settings.
 
+#include "TestSupport.h"
+
 #include "settings/Platform.h"
 #include "shell/Dialogs.h"
 #include "shell/TForm2.h"
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -29,7 +30,7 @@ inline QByteArray readAll(const QByteArray &path)
 
 struct ShellFixture
 {
-    QTemporaryDir temp;
+    wwwtest::TemporaryDir temp;
     QByteArray programDir;
     QByteArray configDir;
     QByteArray filesDir;

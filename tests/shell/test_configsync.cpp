@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "ShellFixture.h"
 
-#include "pages/Cp1252.h"
 #include "pages/SyncTexts.h"
+#include "text/Cp1252.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,8 +114,8 @@ private Q_SLOTS:
         QCOMPARE(exists(f.filesDir + "www/server1/sub/page.txt"), imported);
         // A merge: the local page stays.
         QCOMPARE(readAll(f.filesDir + "www/server1/lokal.txt"), QByteArrayLiteral("lokal"));
-        QVERIFY(!w.state().PagesSaved);
-        QVERIFY(!w.state().SettingsChanged);
+        QVERIFY(!w.pageStore().PagesSaved);
+        QVERIFY(!w.SettingsChanged);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         // Closing right after the import asks nothing.
         QVERIFY(w.close());
@@ -180,14 +180,14 @@ private Q_SLOTS:
         if (!webRoot)
             QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
         w.EdServer->setText(QStringLiteral("müller"));
-        w.state().PagesSaved = true;
-        QVERIFY(w.state().SettingsChanged);
+        w.pageStore().PagesSaved = true;
+        QVERIFY(w.SettingsChanged);
         w.Konfigurationspeichern1->trigger();
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(DialogSeam::questions(), QStringList());
         QVERIFY(readAll(f.configDir + "www.ini").contains("Domain=m\xfcller"));
-        QVERIFY(!w.state().SettingsChanged);
-        QVERIFY(!w.state().PagesSaved);
+        QVERIFY(!w.SettingsChanged);
+        QVERIFY(!w.pageStore().PagesSaved);
         QCOMPARE(readAll(f.configDir + "10.0.0.7/www/server1/index.txt"),
                  webRoot ? QByteArray("seite") : QByteArray("<missing>"));
         QCOMPARE(exists(f.configDir + "10.0.0.7"), webRoot);
@@ -204,12 +204,12 @@ private Q_SLOTS:
         TForm2 &w = *f.form;
         ShellFixture::write(f.filesDir + "www/index.txt", "x");
         w.EdServer->setText(QStringLiteral("neu"));
-        w.state().PagesSaved = true;
+        w.pageStore().PagesSaved = true;
         w.state().IniPath = f.configDir + "no-such-folder/www.ini";
         w.Konfigurationspeichern1->trigger();
         QCOMPARE(DialogSeam::reports().size(), 1);
-        QVERIFY(w.state().SettingsChanged);
-        QVERIFY(w.state().PagesSaved);
+        QVERIFY(w.SettingsChanged);
+        QVERIFY(w.pageStore().PagesSaved);
         QVERIFY(!exists(f.configDir + "10.0.0.7"));
 
         // In the close query the same failure keeps the window open.
@@ -266,7 +266,7 @@ private Q_SLOTS:
             QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
         if (settings)
             w.edPlatz->setText(QStringLiteral("P9"));
-        w.state().PagesSaved = pages;
+        w.pageStore().PagesSaved = pages;
         const QByteArray iniBefore = readAll(f.configDir + "www.ini");
         if (!answer.isEmpty()) {
             whenQuestionShown([answer](QMessageBox *box) {
@@ -293,8 +293,8 @@ private Q_SLOTS:
         QCOMPARE(exists(f.configDir + "10.0.0.7/www/index.txt"), exported);
         if (!closes) {
             // Both flags keep their values, and the next attempt asks again.
-            QCOMPARE(w.state().SettingsChanged, settings);
-            QCOMPARE(w.state().PagesSaved, pages);
+            QCOMPARE(w.SettingsChanged, settings);
+            QCOMPARE(w.pageStore().PagesSaved, pages);
             DialogSeam::setNextAnswer(Answer::No);
             QVERIFY(w.close());
             QCOMPARE(DialogSeam::questions().size(), 2);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/Dialogs.h"
-#include "shell/ShellError.h"
+#include "text/Failure.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -112,6 +112,26 @@ private Q_SLOTS:
         QCOMPARE(www::DialogSeam::questions(), QStringList {QStringLiteral("frage")});
     }
 
+    // Unarmed, the seam keeps nothing: a program that runs for days must not collect every
+    // question it asked. Armed, it records the real boxes too.
+    void seam_recordsOnlyWhileArmed()
+    {
+        Seen seen;
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        www::ConfirmQuestion(nullptr, QStringLiteral("ungefragt"), false);
+        QCOMPARE(seen.text, QStringLiteral("ungefragt"));
+        QCOMPARE(www::DialogSeam::questions(), QStringList());
+
+        www::DialogSeam::arm();
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        www::ConfirmQuestion(nullptr, QStringLiteral("gefragt"), false);
+        QCOMPARE(www::DialogSeam::questions(), QStringList {QStringLiteral("gefragt")});
+        www::DialogSeam::reset();
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        www::ShowMessage(nullptr, QStringLiteral("Fehler bei Verbindung zu 10.0.0.9"));
+        QCOMPARE(www::DialogSeam::messages(), QStringList());
+    }
+
     void errorReportText_data()
     {
         QTest::addColumn<QString>("message");
@@ -154,7 +174,7 @@ private Q_SLOTS:
     {
         www::DialogSeam::setCaptureReports(true);
         www::RunHandler(nullptr,
-                        [] { throw www::ShellError(QStringLiteral("Stream-Write-Fehler")); });
+                        [] { throw www::UserError(QStringLiteral("Stream-Write-Fehler")); });
         www::RunHandler(nullptr, [] { throw std::runtime_error("kaputt"); });
         www::RunHandler(nullptr, [] { throw 42; });
         bool ran = false;

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "ShellFixture.h"
 
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 
 #include "shell/RequestLogView.h"
 #include <QAction>
@@ -76,8 +76,8 @@ private Q_SLOTS:
         QCOMPARE(s.IniPath, f.configDir + "www.ini");
         QCOMPARE(s.WebRoot, f.filesDir + "www/");
         QCOMPARE(s.Port, qint32(port));
-        QVERIFY(!s.SettingsChanged);
-        QVERIFY(!s.PagesSaved);
+        QVERIFY(!w.SettingsChanged);
+        QVERIFY(!w.pageStore().PagesSaved);
         QVERIFY(s.StartPending);
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 300);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!w.state().StartPending);
         // The seat's design text was replaced, so the close query will ask.
-        QVERIFY(w.state().SettingsChanged);
+        QVERIFY(w.SettingsChanged);
         QVERIFY(!w.service().socket().isActive());
     }
 
@@ -208,19 +208,19 @@ private Q_SLOTS:
         ShellFixture f("www-port=0\r\n", "Domain=server1\r\nPlatz=P3\r\n");
         f.start();
         TForm2 &w = *f.form;
-        QVERIFY(!w.state().SettingsChanged);
+        QVERIFY(!w.SettingsChanged);
         w.EdServer->setText(QStringLiteral("server1")); // equal text: no change
         w.edPlatz->setText(QStringLiteral("P3"));
-        QVERIFY(!w.state().SettingsChanged);
+        QVERIFY(!w.SettingsChanged);
         w.show();
         w.edPlatz->setFocus();
         QTest::keyClick(w.edPlatz, Qt::Key_X);
         QTest::keyClick(w.edPlatz, Qt::Key_Backspace);
         QCOMPARE(w.edPlatz->text(), QStringLiteral("P3"));
-        QVERIFY(w.state().SettingsChanged);
-        w.state().SettingsChanged = false;
+        QVERIFY(w.SettingsChanged);
+        w.SettingsChanged = false;
         w.EdServer->setText(QStringLiteral("server2"));
-        QVERIFY(w.state().SettingsChanged);
+        QVERIFY(w.SettingsChanged);
     }
 
     void delayField_isUnboundedAndReadsNonNumbersAsZero()

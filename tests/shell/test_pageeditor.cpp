@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "ShellFixture.h"
 
-#include "pages/Cp1252.h"
 #include "pages/PageFile.h"
 #include "shell/PageFileDialog.h"
+#include "text/Cp1252.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -33,6 +33,7 @@ private Q_SLOTS:
         DialogSeam::reset();
         DialogSeam::setCaptureReports(true);
         FileDialogSeam::reset();
+        FileDialogSeam::arm();
     }
     void cleanup() { FileDialogSeam::reset(); }
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
         w.Speichern1->trigger(); // unbound: runs "Speichern unter ..."
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(readAll(path), bytes);
-        QVERIFY(w.state().PagesSaved);
+        QVERIFY(w.pageStore().PagesSaved);
         QCOMPARE(w.state().PageFileName, path);
         QCOMPARE(w.windowTitle(), captionFor(path));
         QCOMPARE(FileDialogSeam::uses().size(), 1);
@@ -78,7 +79,7 @@ private Q_SLOTS:
         // Loading the file back gives the same text, and saving it again the same bytes.
         w.Neu2->trigger();
         QCOMPARE(w.state().PageFileName, QByteArray());
-        QVERIFY(w.state().PagesSaved); // "Neu" leaves the flag alone
+        QVERIFY(w.pageStore().PagesSaved); // "Neu" leaves the flag alone
         FileDialogSeam::setNextFile(QFile::decodeName(path));
         w.ffnen1->trigger();
         QCOMPARE(www::EditorTextToBytes(w.MeWWW->document()->toRawText()), bytes);
@@ -131,10 +132,10 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(w.state().PageFileName, path);
         QCOMPARE(w.windowTitle(), captionFor(path));
-        QVERIFY(!w.state().PagesSaved);
+        QVERIFY(!w.pageStore().PagesSaved);
         w.Speichern1->trigger();
         QCOMPARE(readAll(path), saved);
-        QVERIFY(w.state().PagesSaved);
+        QVERIFY(w.pageStore().PagesSaved);
     }
 
     void saveAsReplacesAnExistingFileWithoutAsking()
@@ -165,7 +166,7 @@ private Q_SLOTS:
         const QString report = QStringLiteral("Datei ") + QFile::decodeName(path)
                                + QStringLiteral(" kann nicht erstellt werden.");
         QCOMPARE(DialogSeam::reports(), QStringList {report});
-        QVERIFY(!w.state().PagesSaved);
+        QVERIFY(!w.pageStore().PagesSaved);
         QCOMPARE(w.state().PageFileName, path);
         QCOMPARE(w.windowTitle(), captionFor(path));
 
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QDir().mkpath(QFile::decodeName(f.filesDir + "www/missing"));
         w.Speichern1->trigger();
         QCOMPARE(readAll(path), QByteArrayLiteral("x"));
-        QVERIFY(w.state().PagesSaved);
+        QVERIFY(w.pageStore().PagesSaved);
     }
 
     void openingAMissingFileChangesNothing()
@@ -211,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(QFile::decodeName(f.filesDir + "www")).isDir());
         QCOMPARE(w.MeWWW->toPlainText(), QStringLiteral("text"));
         QCOMPARE(w.state().PageFileName, QByteArray());
-        QVERIFY(!w.state().PagesSaved);
+        QVERIFY(!w.pageStore().PagesSaved);
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(QDir(QFile::decodeName(f.filesDir + "www"))
                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

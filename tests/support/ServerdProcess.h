@@ -106,7 +106,7 @@ public:
 
     static QString program()
     {
-        return QStringLiteral(WWW_BINARY_DIR "/tools/www-serverd/www-serverd");
+        return QStringLiteral(WWW_SERVERD); // the built program, given by the tests' CMake helper
     }
 
     // Starts the server for 10.0.0.7 / server1 and waits until it listens; false (with

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +70,7 @@ protected:
         ASSERT_TRUE(writeFile(m_root + relative, bytes));
     }
 
-    QTemporaryDir m_dir;
+    wwwtest::TemporaryDir m_dir;
     QString m_root;
     www::ServerState m_state;
     www::DisplayState m_display;

@@ -9,12 +9,46 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wwwtest {
+
+TemporaryDir::TemporaryDir()
+{
+    setAutoRemove(false);
+}
+
+TemporaryDir::~TemporaryDir()
+{
+    if (isValid())
+        removeTree(QFile::encodeName(path()));
+}
+
+bool removeTree(const QByteArray &path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(path.constData()) == 0;
+    ::chmod(path.constData(), 0700);
+    if (DIR *dir = ::opendir(path.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                removeTree(path + '/' + name);
+        }
+        ::closedir(dir);
+    }
+    return ::rmdir(path.constData()) == 0;
+}
 
 bool waitFor(const std::function<bool()> &pred, int timeoutMs)
 {
@@ -65,6 +99,33 @@ int connectLoopback(quint16 port)
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+CapturedMessages *CapturedMessages::s_current = nullptr;
+
+CapturedMessages::CapturedMessages(const char *category)
+    : m_category(category)
+    , m_previous(qInstallMessageHandler(&CapturedMessages::handle))
+{
+    s_current = this;
+}
+
+CapturedMessages::~CapturedMessages()
+{
+    s_current = nullptr;
+    qInstallMessageHandler(m_previous);
+}
+
+void CapturedMessages::handle(QtMsgType type, const QMessageLogContext &context,
+                              const QString &text)
+{
+    CapturedMessages *self = s_current;
+    if (self && context.category && qstrcmp(context.category, self->m_category) == 0) {
+        self->lines.append(text);
+        return;
+    }
+    if (self && self->m_previous)
+        self->m_previous(type, context, text);
 }
 
 } // namespace wwwtest

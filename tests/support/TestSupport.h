@@ -4,10 +4,37 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtMessageHandler>
 
 #include <functional>
+#include <ostream>
+
+// GoogleTest shows QString and QStringList values as text.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace wwwtest {
+
+// A temporary directory that goes away with everything in it, also what QTemporaryDir
+// leaves behind: names that are not UTF-8 (Windows-1252 umlauts, which QDir cannot name)
+// and folders a test made unreadable or read-only. Removed when it goes out of scope, so
+// also after a failed assertion.
+class TemporaryDir : public QTemporaryDir
+{
+public:
+    TemporaryDir();
+    ~TemporaryDir();
+    TemporaryDir(const TemporaryDir &) = delete;
+    TemporaryDir &operator=(const TemporaryDir &) = delete;
+};
+
+// Removes path and everything below it, by bytes; directories get their owner's rights
+// back first. True when nothing is left.
+bool removeTree(const QByteArray &path);
 
 // Runs the event loop until pred() holds or timeoutMs passes; returns pred().
 bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
@@ -22,5 +49,24 @@ int connectLoopback(quint16 port);
 
 // True when running as root, where permission tests cannot work.
 bool runningAsRoot();
+
+// Keeps the messages of one logging category ("www.settings") while it lives, instead of
+// printing them; messages of other categories pass on as before.
+class CapturedMessages
+{
+public:
+    explicit CapturedMessages(const char *category);
+    ~CapturedMessages();
+    CapturedMessages(const CapturedMessages &) = delete;
+    CapturedMessages &operator=(const CapturedMessages &) = delete;
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text);
+    static CapturedMessages *s_current;
+    const char *m_category;
+    QtMessageHandler m_previous;
+};
 
 } // namespace wwwtest

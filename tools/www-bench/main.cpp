@@ -6,12 +6,15 @@
 // end with "\r\n<end>", send the next. One thread and epoll; a frame may arrive in any
 // number of pieces, so only the last bytes of the stream are kept to spot its end.
 
+#include "settings/CommandLine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,9 @@
 
 namespace {
 
-const char kUsage[] =
+const char kSynopsis[] = "www-bench [OPTIONS] HOST";
+
+const char kHelp[] =
     "Usage: www-bench [OPTIONS] HOST\n"
     "\n"
     "Sends request messages to a WWW server of the web simulation over keep-alive\n"
@@ -34,13 +39,15 @@ const char kUsage[] =
     "Each connection has one request in flight: it sends \"REQUEST:\" and the target,\n"
     "reads until the received bytes end with \"\\r\\n<end>\", then sends the next.\n"
     "\n"
-    "Options:\n"
-    "  --port N           server port (default 5080)\n"
-    "  --connections N    simultaneous connections (default 1)\n"
-    "  --duration S       seconds to run (default 10; fractions allowed)\n"
+    "Options (a value may also follow after '='):\n"
+    "  --port N           server port, 1-65535 (default 5080)\n"
+    "  --connections N    simultaneous connections, 1-100000 (default 1)\n"
+    "  --duration S       seconds to run, above 0 and at most 86400 (default 10;\n"
+    "                     fractions allowed)\n"
     "  --requests N       stop after N answered requests (default: no limit)\n"
     "  --target T         request target (default \"index.txt\")\n"
     "  -h, --help         show this help\n"
+    "  --version          show the version\n"
     "\n"
     "Errors: failed connects, connections the server closed or reset, and frames that\n"
     "do not begin with \"<received from \" or that are a not-found or error frame (the\n"
@@ -49,8 +56,8 @@ const char kUsage[] =
     "\n"
     "The last line of output is machine-readable:\n"
     "  RESULT requests=N seconds=S rps=R p50_us=A p99_us=B max_us=C errors=E bytes_per_s=X\n"
-    "Exit status: 0 when requests were answered without errors, 1 otherwise, 2 for\n"
-    "bad usage.\n";
+    "Exit status: 0 when requests were answered without errors, 1 otherwise (also when\n"
+    "HOST cannot be resolved or reached), 2 for bad usage.\n";
 
 constexpr char kEnd[] = "\r\n<end>";
 constexpr size_t kEndLength = sizeof kEnd - 1;
@@ -87,70 +94,35 @@ struct Options
     std::string host;
 };
 
-[[noreturn]] void usageError(const char *message)
+// Reads the command line into *options; the exit status when the program must end now.
+std::optional<int> parseArguments(int argc, char **argv, Options *options)
 {
-    std::fprintf(stderr, "www-bench: %s (see --help)\n", message);
-    std::exit(2);
-}
-
-bool parseLong(const char *text, long long low, long long high, long long *value)
-{
-    char *end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
-        return false;
-    *value = v;
-    return true;
-}
-
-Options parseArguments(int argc, char **argv)
-{
-    Options options;
-    bool haveHost = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc)
-                usageError((arg + " needs a value").c_str());
-            return argv[++i];
-        };
-        long long number = 0;
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (arg == "--port") {
-            if (!parseLong(value(), 1, 65535, &number))
-                usageError("--port needs a number from 1 to 65535");
-            options.port = int(number);
-        } else if (arg == "--connections") {
-            if (!parseLong(value(), 1, 100000, &number))
-                usageError("--connections needs a number from 1 to 100000");
-            options.connections = int(number);
-        } else if (arg == "--duration") {
-            const char *text = value();
-            char *end = nullptr;
-            options.duration = std::strtod(text, &end);
-            if (end == text || *end != '\0' || !(options.duration > 0) || options.duration > 86400)
-                usageError("--duration needs a number of seconds above 0");
-        } else if (arg == "--requests") {
-            if (!parseLong(value(), 1, (1LL << 62), &number))
-                usageError("--requests needs a positive number");
-            options.requests = uint64_t(number);
-        } else if (arg == "--target") {
-            options.target = value();
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            usageError(("unknown option " + arg).c_str());
-        } else if (!haveHost) {
-            options.host = arg;
-            haveHost = true;
-        } else {
-            usageError("one HOST only");
-        }
-    }
-    if (!haveHost)
-        usageError("HOST is missing");
-    return options;
+    www::CommandLine cli(QStringLiteral("www-bench"), QString::fromLatin1(kSynopsis),
+                         QString::fromLatin1(kHelp));
+    cli.addOption({QStringLiteral("port")}, QStringLiteral("N"));
+    cli.addOption({QStringLiteral("connections")}, QStringLiteral("N"));
+    cli.addOption({QStringLiteral("duration")}, QStringLiteral("S"));
+    cli.addOption({QStringLiteral("requests")}, QStringLiteral("N"));
+    cli.addOption({QStringLiteral("target")}, QStringLiteral("T"));
+    if (const std::optional<int> exit = cli.parse(argc, argv, 1, 1))
+        return exit;
+    std::optional<quint16> port;
+    std::optional<qint64> connections;
+    std::optional<double> duration;
+    std::optional<qint64> requests;
+    if (!cli.readPort(QStringLiteral("port"), &port)
+        || !cli.readWholeNumber(QStringLiteral("connections"), 1, 100000, &connections)
+        || !cli.readSeconds(QStringLiteral("duration"), &duration)
+        || !cli.readWholeNumber(QStringLiteral("requests"), 1, qint64(1) << 62, &requests))
+        return www::kExitUsage;
+    options->port = port.value_or(quint16(options->port));
+    options->connections = int(connections.value_or(options->connections));
+    options->duration = duration.value_or(options->duration);
+    options->requests = uint64_t(requests.value_or(0));
+    if (cli.isSet(QStringLiteral("target")))
+        options->target = cli.value(QStringLiteral("target")).toStdString();
+    options->host = cli.arguments().first().toStdString();
+    return std::nullopt;
 }
 
 bool resolve(const Options &options, sockaddr_in *address)
@@ -182,11 +154,13 @@ double percentileUs(std::vector<uint64_t> &samples, double fraction)
 
 int main(int argc, char **argv)
 {
-    const Options options = parseArguments(argc, argv);
+    Options options;
+    if (const std::optional<int> exit = parseArguments(argc, argv, &options))
+        return *exit;
     sockaddr_in address {};
     if (!resolve(options, &address)) {
         std::fprintf(stderr, "www-bench: cannot resolve %s\n", options.host.c_str());
-        return 2;
+        return 1;
     }
     const std::string request = "REQUEST:" + options.target;
 

@@ -4,6 +4,8 @@
 // www-client: sends "REQUEST:" + TARGET for each target on one connection and writes
 // every response frame to stdout, byte for byte.
 
+#include "settings/CommandLine.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -19,19 +22,24 @@
 
 namespace {
 
-enum Exit { kOk = 0, kUsage = 2, kConnect = 3, kTimeout = 4, kClosed = 5, kIo = 6 };
+enum Exit { kOk = 0, kConnect = 3, kTimeout = 4, kClosed = 5, kIo = 6 };
 
-const char kUsageText[] =
+const char kSynopsis[] = "www-client [--port N] [--timeout SECONDS] HOST TARGET...";
+
+const char kHelp[] =
     "Usage: www-client [--port N] [--timeout SECONDS] HOST TARGET...\n"
     "\n"
     "Connects to the web simulation's server on HOST, sends \"REQUEST:\" followed by each\n"
     "TARGET, one after another on one connection, waits for each response frame's end\n"
     "marker and writes the frames to stdout unchanged.\n"
     "\n"
-    "Options:\n"
-    "  --port N           server port (default 5080)\n"
-    "  --timeout SECONDS  how long to wait for a connection and for each frame (default 10)\n"
+    "Options (a value may also follow after '='; -- ends the options, so that a TARGET\n"
+    "may begin with '-'):\n"
+    "  --port N           server port, 1-65535 (default 5080)\n"
+    "  --timeout SECONDS  how long to wait for a connection and for each frame, above 0\n"
+    "                     and at most 86400, fractions allowed (default 10)\n"
     "  -h, --help         show this help\n"
+    "  --version          show the version\n"
     "\n"
     "Exit status: 0 every frame arrived; 2 usage; 3 no connection; 4 timeout;\n"
     "5 the server closed the connection early; 6 other I/O error.\n"
@@ -158,61 +166,29 @@ int readFrame(int fd, int timeoutMs, QByteArray *frame)
 
 int main(int argc, char **argv)
 {
-    const char *port = "5080";
-    int timeoutMs = 10000;
-    int first = 1;
-    for (; first < argc; ++first) {
-        const QByteArray arg = argv[first];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsageText, stdout);
-            return kOk;
-        }
-        if (arg == "--port" || arg == "--timeout") {
-            if (first + 1 >= argc) {
-                std::fprintf(stderr, "www-client: %s needs a value\n", arg.constData());
-                return kUsage;
-            }
-            const QByteArray value = argv[++first];
-            bool ok = false;
-            if (arg == "--port") {
-                const int n = value.toInt(&ok);
-                if (!ok || n < 1 || n > 65535) {
-                    std::fprintf(stderr, "www-client: --port needs a number from 1 to 65535\n");
-                    return kUsage;
-                }
-                port = argv[first];
-            } else {
-                const double seconds = value.toDouble(&ok);
-                if (!ok || seconds <= 0) {
-                    std::fprintf(stderr, "www-client: --timeout needs a positive number\n");
-                    return kUsage;
-                }
-                timeoutMs = int(seconds * 1000);
-            }
-            continue;
-        }
-        if (arg == "--") {
-            ++first;
-            break;
-        }
-        if (arg.startsWith("--")) {
-            std::fprintf(stderr, "www-client: unknown option %s (see --help)\n", arg.constData());
-            return kUsage;
-        }
-        break;
-    }
-    if (argc - first < 2) {
-        std::fputs(kUsageText, stderr);
-        return kUsage;
-    }
-    const char *host = argv[first];
+    www::CommandLine cli(QStringLiteral("www-client"), QString::fromLatin1(kSynopsis),
+                         QString::fromLatin1(kHelp));
+    cli.addOption({QStringLiteral("port")}, QStringLiteral("N"));
+    cli.addOption({QStringLiteral("timeout")}, QStringLiteral("SECONDS"));
+    if (const std::optional<int> exit = cli.parse(argc, argv, 2, -1))
+        return *exit;
+    std::optional<quint16> portNumber;
+    std::optional<double> seconds;
+    if (!cli.readPort(QStringLiteral("port"), &portNumber)
+        || !cli.readSeconds(QStringLiteral("timeout"), &seconds))
+        return www::kExitUsage;
+    const QByteArray port = QByteArray::number(portNumber.value_or(5080));
+    // At most a day: fits an int of milliseconds.
+    const int timeoutMs = int(seconds.value_or(10.0) * 1000);
+    const QByteArrayList arguments = cli.arguments();
+    const QByteArray host = arguments.first();
 
     int exitCode = kOk;
-    const int fd = connectTo(host, port, timeoutMs, &exitCode);
+    const int fd = connectTo(host.constData(), port.constData(), timeoutMs, &exitCode);
     if (fd < 0)
         return exitCode;
-    for (int i = first + 1; i < argc; ++i) {
-        if (!sendAll(fd, QByteArrayLiteral("REQUEST:") + QByteArray(argv[i]))) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!sendAll(fd, QByteArrayLiteral("REQUEST:") + arguments.at(i))) {
             std::fprintf(stderr, "www-client: send failed: %s\n", std::strerror(errno));
             ::close(fd);
             return kClosed;

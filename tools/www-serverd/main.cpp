@@ -2,7 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 //
 // www-serverd: the request service without a window. Request-log lines go to stdout,
-// status texts and error reports to stderr.
+// status texts, warnings and error reports to stderr (marked with their priority when
+// stderr is the systemd journal).
 
 #include "request/DisplayState.h"
 #include "request/EpollEventDispatcher.h"
@@ -10,11 +11,17 @@
 #include "request/MemoryTuning.h"
 #include "request/RequestService.h"
 #include "request/ServerState.h"
+#include "settings/CommandLine.h"
 #include "settings/LocalAddress.h"
-#include "settings/Settings.h"
+#include "settings/ProgramLog.h"
+#include "settings/ServerConfig.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -26,6 +33,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr int kExitCannotStart = 1;
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -92,27 +101,32 @@ void flushOutput()
     g_stderr.flush();
 }
 
+// Lines on stderr wait in g_stderr with the status texts, so that they keep their order;
+// warnings and errors are written at once.
+void writeStderrLine(const QByteArray &line, www::LogPriority priority)
+{
+    g_stderr.add(line);
+    if (priority <= www::LogPriority::Warning)
+        flushOutput();
+}
+
 class StderrReporter : public www::ErrorReporter
 {
 public:
     void reportError(const QString &message) override
     {
-        QString text = message;
-        if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-            text.append(QLatin1Char('.'));
-        report(text);
+        www::LogMessage(www::LogPriority::Error, www::ErrorReportText(message));
     }
-    void showConnectionError(const QString &message) override { report(message); }
-
-private:
-    static void report(const QString &text)
+    // A client's connection that failed: the server itself goes on.
+    void showConnectionError(const QString &message) override
     {
-        g_stderr.add("www-serverd: " + text.toLocal8Bit());
-        flushOutput();
+        www::LogMessage(www::LogPriority::Warning, message);
     }
 };
 
-const char kUsage[] =
+const char kSynopsis[] = "www-serverd [OPTIONS] [LOCAL_ADDRESS]";
+
+const char kHelp[] =
     "Usage: www-serverd [OPTIONS] [LOCAL_ADDRESS]\n"
     "\n"
     "Answers the requests of the web simulation's clients without a window.\n"
@@ -123,28 +137,52 @@ const char kUsage[] =
     "Tavrix.INI beside the program or in /etc/www-server/; else the program's\n"
     "directory or ~/.config/www-server/). The options override them.\n"
     "\n"
-    "Options:\n"
+    "Options (a value may also follow after '='; -- ends the options):\n"
     "  --config-dir DIR    configuration directory holding www.ini\n"
-    "  --port N            TCP port to listen on (www.ini: www-port, default 5080)\n"
+    "  --port N            TCP port to listen on, 1-65535 (www.ini: www-port, default 5080)\n"
     "  --files-dir DIR     local files directory; pages are read below DIR/www/\n"
     "                      (www.ini: www-files, default: the system's temporary directory)\n"
     "  --server-name NAME  the server name that a request for LOCAL_ADDRESS stands for\n"
     "                      (www.ini: Domain in this machine's section)\n"
     "  -h, --help          show this help\n"
+    "  --version           show the version\n"
     "\n"
     "Every received text is logged to stdout as \"<client>  <mapped path>\";\n"
-    "status texts and errors go to stderr. SIGINT or SIGTERM stop the server.\n"
+    "status texts, warnings and errors go to stderr. SIGINT or SIGTERM stop the server.\n"
+    "\n"
+    "Exit status: 0 stopped by a signal; 1 cannot listen or cannot start; 2 usage.\n"
     "\n"
     "Example:\n"
     "  www-serverd --port 5080 --files-dir /srv/web --server-name server1 10.0.0.7\n";
 
-bool parseInt(const QByteArray &text, qint32 *value)
+// Reads the options into overrides; the exit status when the program must end now.
+std::optional<int> readCommandLine(int argc, char **argv, www::ConfigOverrides *overrides,
+                                   QByteArrayList *address)
 {
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (ok)
-        *value = v;
-    return ok;
+    www::CommandLine cli(QStringLiteral("www-serverd"), QString::fromLatin1(kSynopsis),
+                         QString::fromLatin1(kHelp));
+    cli.addOption({QStringLiteral("config-dir")}, QStringLiteral("DIR"));
+    cli.addOption({QStringLiteral("port")}, QStringLiteral("N"));
+    cli.addOption({QStringLiteral("files-dir")}, QStringLiteral("DIR"));
+    cli.addOption({QStringLiteral("server-name")}, QStringLiteral("NAME"));
+    if (const std::optional<int> exit = cli.parse(argc, argv, 0, 1))
+        return exit;
+    std::optional<quint16> port;
+    if (!cli.readPort(QStringLiteral("port"), &port))
+        return www::kExitUsage;
+    if (port)
+        overrides->port = *port;
+    if (cli.isSet(QStringLiteral("config-dir"))) {
+        overrides->configDir = cli.value(QStringLiteral("config-dir"));
+        if (overrides->configDir->isEmpty())
+            return cli.usageError(QStringLiteral("--config-dir: the directory is missing"));
+    }
+    if (cli.isSet(QStringLiteral("files-dir")))
+        overrides->filesDir = cli.value(QStringLiteral("files-dir"));
+    if (cli.isSet(QStringLiteral("server-name")))
+        overrides->serverName = cli.value(QStringLiteral("server-name"));
+    *address = cli.arguments();
+    return std::nullopt;
 }
 
 } // namespace
@@ -155,52 +193,11 @@ int main(int argc, char **argv)
     www::PrepareFileDescriptors();
     www::ServerState state;
     www::FixedRequestInputs inputs;
-    QByteArray configDir;
-    std::optional<qint32> port;
-    std::optional<QByteArray> filesDir;
-    std::optional<QByteArray> serverName;
-    bool haveAddress = false;
-
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg = argv[i];
-        auto value = [&](const char *name) -> QByteArray {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "www-serverd: %s needs a value\n", name);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--port") {
-            qint32 number = 0;
-            if (!parseInt(value("--port"), &number)) {
-                std::fprintf(stderr, "www-serverd: --port needs a whole number\n");
-                return 2;
-            }
-            port = number;
-        } else if (arg == "--files-dir") {
-            filesDir = value("--files-dir");
-        } else if (arg == "--server-name") {
-            serverName = value("--server-name");
-        } else if (arg == "--config-dir") {
-            configDir = value("--config-dir");
-            if (configDir.isEmpty()) {
-                std::fprintf(stderr, "www-serverd: --config-dir needs a directory\n");
-                return 2;
-            }
-        } else if (arg.startsWith("--")) {
-            std::fprintf(stderr, "www-serverd: unknown option %s (see --help)\n", arg.constData());
-            return 2;
-        } else if (!haveAddress) {
-            state.LocalAddress = arg;
-            haveAddress = true;
-        } else {
-            std::fprintf(stderr, "www-serverd: one LOCAL_ADDRESS only (see --help)\n");
-            return 2;
-        }
-    }
+    www::ConfigOverrides overrides;
+    QByteArrayList address;
+    if (const std::optional<int> exit = readCommandLine(argc, argv, &overrides, &address))
+        return *exit;
+    www::SetUpProgramLog("www-serverd", writeStderrLine);
 
     // Every request runs the event loop twice (once from exec(), once to run pending
     // events before it is answered), so a round must not cost as much as there are
@@ -220,46 +217,36 @@ int main(int argc, char **argv)
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
 
-    if (!haveAddress) {
+    if (!address.isEmpty()) {
+        state.LocalAddress = address.first();
+    } else {
         // Without a window there is nobody to choose: the first address serves.
         const QByteArray list = www::GetLocalAddresses();
         const qsizetype cr = list.indexOf('\r');
         state.LocalAddress = cr < 0 ? list : list.left(cr);
-        if (cr >= 0)
-            std::fprintf(
-                stderr, "www-serverd: this machine has several addresses (%s); taking %s\n",
-                QByteArray(list).replace("\r\n", ", ").constData(), state.LocalAddress.constData());
+        if (cr >= 0) {
+            www::LogMessage(www::LogPriority::Warning,
+                            QStringLiteral("this machine has several addresses (%1); taking %2")
+                                .arg(QString::fromLatin1(QByteArray(list).replace("\r\n", ", ")),
+                                     QString::fromLatin1(state.LocalAddress)));
+        }
     }
 
-    if (configDir.isEmpty()) {
-        state.ConfigDir = www::FindConfigDir(QCoreApplication::applicationDirPath().toLocal8Bit());
-    } else {
-        state.ConfigDir = configDir;
-        if (!state.ConfigDir.endsWith('/'))
-            state.ConfigDir.append('/');
-    }
-    state.IniPath = state.ConfigDir + "www.ini";
-    const www::LoadedSettings settings = www::LoadSettings(state.IniPath, state.LocalAddress);
-    state.Port = port.value_or(settings.port);
-    if (filesDir) {
-        state.FilesDir = *filesDir;
-        if (!state.FilesDir.isEmpty() && !state.FilesDir.endsWith('/'))
-            state.FilesDir.append('/');
-        state.WebRoot = state.FilesDir + "www/";
-    } else {
-        state.FilesDir = settings.filesDir;
-        state.WebRoot = settings.webRoot;
-    }
-    state.LargeDisplayAtStart = settings.largeDisplayAtStart;
-    inputs.name = serverName.value_or(settings.domain);
+    const www::ServerStartup startup = www::ReadServerConfig(
+        QFile::encodeName(QCoreApplication::applicationDirPath()), state.LocalAddress, overrides);
+    static_cast<www::ServerConfig &>(state) = startup.config;
+    inputs.name = startup.domain;
     // The display delay holds answers back only while the large display is on; without
     // a window its setting stands for the switch.
-    inputs.largeDisplay = settings.largeDisplayAtStart;
-    inputs.delayMs = settings.delay;
+    inputs.largeDisplay = state.LargeDisplayAtStart;
+    inputs.delayMs = startup.delay;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-        std::perror("www-serverd: socketpair");
-        return 1;
+        www::LogMessage(www::LogPriority::Error,
+                        QStringLiteral("cannot start: socketpair: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        flushOutput();
+        return kExitCannotStart;
     }
     struct sigaction action
     {
@@ -278,8 +265,9 @@ int main(int argc, char **argv)
     www::RequestService service(state, display, inputs, reporter);
     QObject::connect(&service, &www::RequestService::logLine,
                      [](const QByteArray &line) { g_stdout.add(line); });
-    QObject::connect(&display, &www::DisplayState::statusTextChanged,
-                     [](const QByteArray &text) { g_stderr.add(text); });
+    QObject::connect(&display, &www::DisplayState::statusTextChanged, [](const QByteArray &text) {
+        g_stderr.add(www::PriorityPrefix(www::LogPriority::Info) + text);
+    });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      &flushOutput);
     service.setSleep([](int ms) {
@@ -290,18 +278,26 @@ int main(int argc, char **argv)
     service.socket().setPort(state.Port);
     QString error;
     if (!service.socket().open(&error)) {
-        std::fprintf(stderr, "www-serverd: cannot listen on port %d: %s\n", int(state.Port),
-                     error.toLocal8Bit().constData());
-        return 1;
+        www::LogMessage(www::LogPriority::Error,
+                        QStringLiteral("cannot listen on port %1: %2")
+                            .arg(QString::number(state.Port), error));
+        flushOutput();
+        return kExitCannotStart;
     }
-    std::fprintf(stderr,
-                 "www-serverd: %s:%d, server name \"%s\", pages from %s, settings from %s\n",
-                 state.LocalAddress.constData(), int(service.socket().listeningPort()),
-                 inputs.name.constData(), state.WebRoot.constData(), state.IniPath.constData());
+    const bool haveIni = QFileInfo::exists(QFile::decodeName(state.IniPath));
+    www::LogMessage(
+        www::LogPriority::Info,
+        QStringLiteral("%1:%2, server name \"%3\", pages from %4, settings from %5")
+            .arg(www::fromCp1252(state.LocalAddress))
+            .arg(service.socket().listeningPort())
+            .arg(www::fromCp1252(inputs.name), QFile::decodeName(state.WebRoot),
+                 haveIni ? QFile::decodeName(state.IniPath)
+                         : QStringLiteral("the defaults (no %1)")
+                               .arg(QFile::decodeName(state.IniPath))));
     display.setStatusText(QByteArrayLiteral("Listening..."));
 
     app.exec();
     service.socket().close();
     flushOutput();
-    return 0;
+    return www::kExitSuccess;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
-#include "pages/Cp1252.h"
+#include "text/Cp1252.h"
 
 #include <gtest/gtest.h>
 

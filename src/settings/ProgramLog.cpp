@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "settings/ProgramLog.h"
+
+#include <QtGlobal>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace www {
+
+namespace {
+
+QByteArray g_program;
+std::function<void(const QByteArray &, LogPriority)> g_writeLine;
+
+void writeToStderr(const QByteArray &line, LogPriority)
+{
+    const QByteArray bytes = line + '\n';
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done,
+                                  size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+LogPriority priorityOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return LogPriority::Debug;
+    case QtInfoMsg:
+        return LogPriority::Info;
+    case QtWarningMsg:
+        return LogPriority::Warning;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        break;
+    }
+    return LogPriority::Error;
+}
+
+void handleQtMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    LogMessage(priorityOf(type), text);
+}
+
+} // namespace
+
+bool IsJournalStream(QByteArrayView journalStream, int fd)
+{
+    const qsizetype colon = journalStream.indexOf(':');
+    if (colon <= 0)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = journalStream.first(colon).toULongLong(&deviceOk);
+    const qulonglong inode = journalStream.sliced(colon + 1).toULongLong(&inodeOk);
+    struct stat info;
+    return deviceOk && inodeOk && ::fstat(fd, &info) == 0 && qulonglong(info.st_dev) == device
+           && qulonglong(info.st_ino) == inode;
+}
+
+QByteArray PriorityPrefix(LogPriority priority)
+{
+    // Decided once: stderr does not change while the program runs.
+    static const bool journal = IsJournalStream(qgetenv("JOURNAL_STREAM"), STDERR_FILENO);
+    if (!journal)
+        return QByteArray();
+    return '<' + QByteArray::number(int(priority)) + '>';
+}
+
+void SetUpProgramLog(const QByteArray &program,
+                     std::function<void(const QByteArray &, LogPriority)> writeLine)
+{
+    g_program = program;
+    g_writeLine = writeLine ? std::move(writeLine) : writeToStderr;
+    qInstallMessageHandler(handleQtMessage);
+}
+
+void LogMessage(LogPriority priority, const QString &text)
+{
+    const QByteArray line = PriorityPrefix(priority) + g_program + ": " + text.toLocal8Bit();
+    if (g_writeLine)
+        g_writeLine(line, priority);
+    else
+        writeToStderr(line, priority);
+}
+
+} // namespace www
