@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <climits>
+#include <cstdlib>
+
 namespace www::platform {
 
 namespace {
@@ -73,10 +76,40 @@ QByteArray UserConfigDir()
     return QFile::encodeName(base) + QByteArrayLiteral("/www-server/");
 }
 
+bool IsSystemProgramDir(const QByteArray &dir)
+{
+    if (dir.isEmpty())
+        return false;
+    char resolved[PATH_MAX];
+    const QByteArray real = ::realpath(dir.constData(), resolved) ? QByteArray(resolved) : dir;
+    const auto strip = [](QByteArray path) {
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        return path;
+    };
+    const QByteArray path = strip(real);
+    static const char *const kProgramDirs[] = {
+        "/bin",       "/sbin",       "/usr/bin",          "/usr/sbin",
+        "/usr/games", "/usr/local/bin", "/usr/local/sbin", "/usr/local/games",
+        "/usr/libexec", "/usr/local/libexec", "/usr/lib",  "/usr/share",
+#ifdef WWW_INSTALL_BINDIR
+        WWW_INSTALL_BINDIR,
+#endif
+    };
+    for (const char *system : kProgramDirs) {
+        const QByteArray candidate = strip(QByteArray(system));
+        if (path == candidate)
+            return true;
+    }
+    // Below the system's own trees (a program in /usr/lib/<package>/ or /usr/share/...).
+    return path.startsWith("/usr/lib/") || path.startsWith("/usr/libexec/")
+           || path.startsWith("/usr/share/");
+}
+
 QByteArray DefaultConfigDir(const QByteArray &programDir)
 {
     const QFileInfo info(QFile::decodeName(programDir));
-    if (info.isDir() && info.isWritable())
+    if (info.isDir() && info.isWritable() && !IsSystemProgramDir(programDir))
         return withSeparator(programDir);
     return UserConfigDir();
 }

@@ -29,8 +29,17 @@ QByteArray DefaultFilesDir();
 QByteArray FindSuiteSettingsFile(const QByteArray &programDir);
 
 // The configuration directory when "Pfad" gives none: the program's directory when we may
-// write there, otherwise the user's configuration directory. Ends with the separator.
+// write there and it is no system directory of programs (see IsSystemProgramDir),
+// otherwise the user's configuration directory. Ends with the separator.
 QByteArray DefaultConfigDir(const QByteArray &programDir);
+
+// True for a directory that the system keeps programs in (/usr/bin, /bin, /usr/local/bin,
+// the sbin and libexec directories, /usr/games, below /usr/lib and /usr/share, and the
+// directory this build installs its programs into), judged by its real path, so /bin
+// through the merged-/usr link counts too. Root may write there, but www.ini and the page
+// folders must never land among the system's programs; a copy of the programs in a folder
+// of its own may keep its settings beside it.
+bool IsSystemProgramDir(const QByteArray &dir);
 
 // The user's configuration directory (~/.config/www-server/, honouring XDG_CONFIG_HOME). Ends with
 // the separator. It may not exist yet.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace www;
@@ -124,6 +125,58 @@ TEST(FindConfigDirSystem, suiteFileInSystemDirectoryIsUsedWhenNoneBesideProgram)
     EXPECT_EQ(FindConfigDir(bytesOf(program.path())), "/srv/local/");
 }
 
+// ---------------------------------------------------------------------------------------
+// The system's directories of programs never serve as the configuration directory
+
+struct ProgramDirCase
+{
+    const char *name;
+    QByteArray dir; // "<temp>" stands for a fresh temporary directory, "<link>" for a link
+                    // to /usr/bin inside it
+    bool system;
+};
+
+void PrintTo(const ProgramDirCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SystemProgramDirTest : public ::testing::TestWithParam<ProgramDirCase>
+{
+};
+
+TEST_P(SystemProgramDirTest, isJudgedByItsRealPath)
+{
+    const ProgramDirCase &c = GetParam();
+    wwwtest::TemporaryDir temp;
+    const QByteArray tempDir = bytesOf(temp.path());
+    ASSERT_EQ(::symlink("/usr/bin", (tempDir + "/link").constData()), 0);
+    QByteArray dir = c.dir;
+    dir.replace("<temp>", tempDir);
+    dir.replace("<link>", tempDir + "/link");
+    EXPECT_EQ(platform::IsSystemProgramDir(dir), c.system) << dir.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemProgramDirTest,
+    ::testing::Values(ProgramDirCase {"usrBin", "/usr/bin/", true},
+                      ProgramDirCase {"usrBinWithoutSlash", "/usr/bin", true},
+                      ProgramDirCase {"bin", "/bin/", true},
+                      ProgramDirCase {"usrSbin", "/usr/sbin/", true},
+                      ProgramDirCase {"usrLocalBin", "/usr/local/bin/", true},
+                      ProgramDirCase {"usrLocalBinByDotDot", "/usr/bin/../local/bin/", true},
+                      ProgramDirCase {"belowUsrLib", "/usr/lib/www-server/", true},
+                      ProgramDirCase {"belowUsrShare", "/usr/share/www-server/bin/", true},
+                      ProgramDirCase {"linkToUsrBin", "<link>/", true},
+                      ProgramDirCase {"ownFolderInOpt", "/opt/www-server/", false},
+                      ProgramDirCase {"ownFolderAtHome", "/home/lehrer/www-server/", false},
+                      ProgramDirCase {"usrItself", "/usr/", false},
+                      ProgramDirCase {"buildTree", "<temp>/build/src/shell/", false},
+                      ProgramDirCase {"empty", "", false}),
+    [](const ::testing::TestParamInfo<ProgramDirCase> &info) {
+        return std::string(info.param.name);
+    });
+
 class UserConfigFixture : public ::testing::Test
 {
 protected:
@@ -144,6 +197,17 @@ protected:
     wwwtest::TemporaryDir m_home;
     QByteArray m_saved;
 };
+
+// Installed, the programs live in /usr/bin, which root may write: a teacher trying the
+// program as root must not get www.ini and page folders among the system's programs.
+TEST_F(UserConfigFixture, systemProgramDirFallsBackToUserConfigDirEvenWhenWritable)
+{
+    SystemDirGuard noSystemDir;
+    if (!platform::FindSuiteSettingsFile("/usr/bin/").isEmpty())
+        GTEST_SKIP() << "this machine has a Tavrix.INI in /usr/bin";
+    EXPECT_EQ(FindConfigDir("/usr/bin/"), userDir());
+    EXPECT_EQ(FindConfigDir("/usr/local/bin"), userDir());
+}
 
 TEST_F(UserConfigFixture, unusableProgramDirFallsBackToUserConfigDirCreatedOnFirstSave)
 {
