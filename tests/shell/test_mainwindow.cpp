@@ -41,6 +41,22 @@ void rightClick(RequestLogView *list)
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, 10));
 }
 
+// The window's painted pixels where the list is, as the screen shows them.
+QImage shownPixels(QWidget &window, RequestLogView *list)
+{
+    const QPoint at = list->mapTo(&window, QPoint(0, 0));
+    return window.screen()
+        ->grabWindow(window.winId(), at.x(), at.y(), list->width(), list->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The list painted anew, whole.
+QImage repaintedPixels(RequestLogView *list)
+{
+    return list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -333,16 +349,8 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         RequestLogView *list = w.ListBox1;
-        const auto shown = [&] { // the window's painted pixels where the list is
-            const QPoint at = list->mapTo(&w, QPoint(0, 0));
-            return w.screen()
-                ->grabWindow(w.winId(), at.x(), at.y(), list->width(), list->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
-        const auto repainted = [&] {
-            return list->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        };
+        const auto shown = [&] { return shownPixels(w, list); };
+        const auto repainted = [&] { return repaintedPixels(list); };
         const auto burst = [&](int lines, const char *text) {
             for (int i = 0; i < lines; ++i)
                 w.requestLog().append(QByteArray(text) + QByteArray::number(i));
@@ -385,16 +393,8 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         RequestLogView *list = w.ListBox1;
-        const auto shown = [&] {
-            const QPoint at = list->mapTo(&w, QPoint(0, 0));
-            return w.screen()
-                ->grabWindow(w.winId(), at.x(), at.y(), list->width(), list->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
-        const auto repainted = [&] {
-            return list->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        };
+        const auto shown = [&] { return shownPixels(w, list); };
+        const auto repainted = [&] { return repaintedPixels(list); };
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, f.port());
         QVERIFY(client.waitForConnected(5000));
