@@ -18,7 +18,9 @@
 #   starts requesting.
 #
 #   Then every machine requests from every other machine by address, several pages over
-#   one connection each, with www-client. Checked: every frame arrives byte for byte and
+#   one connection each, with www-client; and again by server name, resolved through the
+#   class's www.ini by the pupils' browser's name service and asked with its request client
+#   (tests/system/classroom-browse). Checked: every frame arrives byte for byte and
 #   names the right server, www.ini keeps all 30 sections and every common key (the four
 #   new sections as typed), the desktop programs' pages went back to the configuration
 #   directory unchanged, nothing is left behind there, no server died, and every program
@@ -55,6 +57,7 @@ done
 serverd="$build/tools/www-serverd/www-serverd"
 client="$build/tools/www-client/www-client"
 desk="$build/tests/system/classroom-desk"
+browse="$build/tests/system/classroom-browse"
 
 readonly machines=30
 readonly desks=(5 12 19 26)
@@ -79,7 +82,7 @@ fail() {
 for tool in ip ss unshare mount iconv cmp awk; do
   command -v "$tool" >/dev/null || skip "needs '$tool' (packages iproute2, util-linux, libc-bin, diffutils)"
 done
-for binary in "$serverd" "$client" "$desk"; do
+for binary in "$serverd" "$client" "$desk" "$browse"; do
   [[ -x $binary ]] || { echo "$program: $binary is missing; build first (scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -336,21 +339,16 @@ fetch_by_address() {
   "$client" --timeout "$client_timeout" "10.0.0.$to" "$@"
 }
 
-# ---- Through the browser's name resolution (NOT ENABLED YET) --------------------------------
-# www-browser's name service (src/client) is being built. Once it exists, set
-# by_name_enabled=1 and fill in fetch_by_name; the phase then runs like the one by
-# address and is checked the same way.
-by_name_enabled=0
-
+# ---- Through the browser's name resolution --------------------------------------------------
 # fetch_by_name TO TARGET...: runs on the asking machine (inside its namespace). Each
 # TARGET starts with machine TO's server name as www.ini knows it ("zoo.de/seite.txt",
-# "http://zoo.de/ag/"). Resolve that name the way the pupils' browser does (the class's
-# www.ini in the shared configuration directory: Tavrix.INI in $tmp/program, or
-# --config-dir "$config"), request every TARGET from the address found, on one connection,
-# and write the frames to stdout byte for byte. TO is only for messages.
+# "http://zoo.de/ag/"). classroom-browse resolves it with the pupils' browser's name
+# service from the class's www.ini and asks with its request client, one connection per
+# page as the browser does, and writes the frames to stdout byte for byte. TO is only for
+# messages.
 fetch_by_name() {
-  echo "fetch_by_name: no browser name service yet" >&2
-  return 3
+  local to=$1; shift
+  "$browse" --config-dir "$config" "$@"
 }
 
 # visit_all WAY FROM: on machine FROM, asks every other machine, one connection each, and
@@ -383,7 +381,7 @@ visit_all() {
   done >"$tmp/results/$way-$from.log"
 }
 export -f visit_all fetch_by_address fetch_by_name
-export machines client client_timeout tmp config
+export machines client browse client_timeout tmp config
 export targets_flat
 targets_flat=$(for n in $(seq "$machines"); do printf '%s\n' "${targets[n]}"; done)
 
@@ -448,13 +446,9 @@ request_phase address
 tally address
 summary="$connections connections, $requests requests by address, $bad failed, in $phase_ms ms"
 
-if ((by_name_enabled)); then
-  request_phase name
-  tally name
-  summary+="; $connections connections, $requests requests by server name, $bad failed, in $phase_ms ms"
-else
-  note "requests by server name: skipped (no browser name service yet)"
-fi
+request_phase name
+tally name
+summary+="; $connections connections, $requests requests by server name, $bad failed, in $phase_ms ms"
 
 # ---- What else must hold --------------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include "browser/BrowserCommandLine.h"
 #include "browser/BrowserWindow.h"
 #include "client/NameService.h"
-#include "settings/Settings.h"
+#include "settings/ServerConfig.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,15 +112,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("www-browser"));
     QApplication::setWindowIcon(programIcon());
 
-    QByteArray configDir;
-    if (commandLine.configDir) {
-        configDir = *commandLine.configDir;
-        if (!configDir.endsWith('/'))
-            configDir.append('/');
-    } else {
-        configDir = www::FindConfigDir(
-            QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()) + '/');
-    }
+    // Found exactly as the servers find it.
+    const QByteArray configDir = www::ResolveConfigDir(
+        QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()) + '/',
+        commandLine.configDir);
 
     www::BrowserWindow::Options options;
     options.iniPath = configDir + "www.ini";

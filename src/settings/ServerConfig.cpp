@@ -20,14 +20,19 @@ bool isDirectory(const QByteArray &path)
 
 } // namespace
 
+QByteArray ResolveConfigDir(const QByteArray &programDir,
+                            const std::optional<QByteArray> &fromCommandLine)
+{
+    return fromCommandLine ? platform::DirectoryValue(*fromCommandLine) : FindConfigDir(programDir);
+}
+
 ServerStartup ReadServerConfig(const QByteArray &programDir, const QByteArray &localAddress,
                                const ConfigOverrides &overrides)
 {
     ServerStartup startup;
     ServerConfig &config = startup.config;
     config.LocalAddress = localAddress;
-    config.ConfigDir = overrides.configDir ? platform::DirectoryValue(*overrides.configDir)
-                                           : FindConfigDir(programDir);
+    config.ConfigDir = ResolveConfigDir(programDir, overrides.configDir);
     config.IniPath = config.ConfigDir + "www.ini";
     if (!isDirectory(config.ConfigDir)) {
         qCWarning(lcSettings).noquote()

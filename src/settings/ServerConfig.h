@@ -42,6 +42,12 @@ struct ServerStartup
     qint32 delay = 0;  // "delay", unbounded
 };
 
+// The configuration directory of any program of the class: the one its command line gives
+// (written as "Pfad" is, a backslash standing for '/'), else FindConfigDir of programDir.
+// Ends with '/'.
+QByteArray ResolveConfigDir(const QByteArray &programDir,
+                            const std::optional<QByteArray> &fromCommandLine);
+
 // The start-up's reads, the same for the desktop program and the headless server:
 // ConfigDir (FindConfigDir from programDir), IniPath, LoadSettings for localAddress, then
 // the overrides. What cannot be read (a missing configuration directory, an unreadable
