@@ -85,7 +85,7 @@ void EpollEventDispatcher::registerSocketNotifier(QSocketNotifier *notifier)
 
 void EpollEventDispatcher::unregisterSocketNotifier(QSocketNotifier *notifier)
 {
-    if (m_pendingSet.remove(notifier))
+    if (m_pendingEvents.remove(notifier))
         m_pending.removeOne(notifier);
     const int fd = int(notifier->socket());
     auto it = m_notifiers.find(fd);
@@ -146,11 +146,16 @@ void EpollEventDispatcher::updateInterest(int fd)
     }
 }
 
-void EpollEventDispatcher::queue(QSocketNotifier *notifier)
+void EpollEventDispatcher::queue(QSocketNotifier *notifier, quint32 events)
 {
-    if (!notifier || !notifier->isEnabled() || m_pendingSet.contains(notifier))
+    if (!notifier || !notifier->isEnabled())
         return;
-    m_pendingSet.insert(notifier);
+    const auto it = m_pendingEvents.find(notifier);
+    if (it != m_pendingEvents.end()) {
+        *it |= events;
+        return;
+    }
+    m_pendingEvents.insert(notifier, events);
     m_pending.append(notifier);
 }
 
@@ -160,9 +165,10 @@ int EpollEventDispatcher::activateNotifiers()
     // A nested round may take entries from this queue; unregistering removes them.
     while (!m_pending.isEmpty()) {
         QSocketNotifier *notifier = m_pending.takeFirst();
-        m_pendingSet.remove(notifier);
+        const quint32 outer = std::exchange(m_activating, m_pendingEvents.take(notifier));
         QEvent event(QEvent::SockAct);
         QCoreApplication::sendEvent(notifier, &event);
+        m_activating = outer;
         ++activated;
     }
     return activated;
@@ -294,17 +300,17 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
         // As with poll(): hang-up and errors wake readers and writers, so that they
         // find out by reading or writing.
         if (got & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
-            queue(it->read);
+            queue(it->read, got);
         if (got & (EPOLLOUT | EPOLLHUP | EPOLLERR))
-            queue(it->write);
+            queue(it->write, got);
         if (got & EPOLLPRI)
-            queue(it->exception);
+            queue(it->exception, got);
     }
     for (int fd : std::as_const(m_unpollable)) {
         const auto it = m_notifiers.constFind(fd);
         if (it != m_notifiers.constEnd()) {
-            queue(it->read);
-            queue(it->write);
+            queue(it->read, EPOLLIN);
+            queue(it->write, EPOLLOUT);
         }
     }
 

@@ -20,6 +20,14 @@ void ProcessPendingEvents()
         dispatcher->processEvents(QEventLoop::AllEvents);
     else
         QCoreApplication::processEvents();
+    // Not another round: only what this one found and queued until all of it was seen.
+    QCoreApplication::sendPostedEvents(nullptr, AfterRoundEventType());
+}
+
+QEvent::Type AfterRoundEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 } // namespace www

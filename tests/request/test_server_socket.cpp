@@ -6,6 +6,7 @@
 // handler still holds it, the two kinds of connection error, and the bound on read
 // handlers nested in each other.
 
+#include "LoopbackPeer.h"
 #include "TestSupport.h"
 
 #include "request/ServerSocket.h"
@@ -68,62 +69,7 @@ private:
     }
 };
 
-// A loopback client on a plain descriptor, closed when destroyed.
-class Peer
-{
-public:
-    explicit Peer(quint16 port)
-        : m_fd(wwwtest::connectLoopback(port))
-    {
-    }
-    ~Peer()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-
-    bool valid() const { return m_fd >= 0; }
-    bool send(const char *text) const
-    {
-        const auto length = std::strlen(text);
-        return ::send(m_fd, text, length, MSG_NOSIGNAL) == ssize_t(length);
-    }
-    void endWriting() const { ::shutdown(m_fd, SHUT_WR); }
-    // SO_LINGER 0: close() sends a reset instead of the orderly end.
-    void reset()
-    {
-        linger hard {1, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    // Runs the server's loop until done(received) or the server has closed; the bytes.
-    QByteArray receive(const std::function<bool(const QByteArray &)> &done = {})
-    {
-        QByteArray received;
-        m_ended = false;
-        waitFor([&] {
-            char buffer[4096];
-            for (;;) {
-                const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n <= 0) {
-                    m_ended = n == 0;
-                    break;
-                }
-                received.append(buffer, n);
-            }
-            return m_ended || (done && done(received));
-        });
-        return received;
-    }
-    bool ended() const { return m_ended; }
-
-private:
-    int m_fd = -1;
-    bool m_ended = false;
-};
+using Peer = wwwtest::LoopbackPeer;
 
 std::unique_ptr<ServerSocket> openServer(ServerSocketHandlers *handlers)
 {
