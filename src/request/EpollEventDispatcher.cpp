@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -270,6 +271,9 @@ int EpollEventDispatcher::waitTimeoutMs(bool canWait) const
 bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 {
     m_interrupted.store(false);
+    // Every event posted up to here is sent now; what is posted from here on sets the
+    // flag again, and then the round does not wait.
+    m_wakeUpPending.store(false);
     Q_EMIT awake();
     QCoreApplication::sendPostedEvents();
 
@@ -279,8 +283,9 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 
     epoll_event events[kMaxEvents];
     int ready;
+    const int timeoutMs = waitTimeoutMs(canWait && !m_wakeUpPending.load());
     do {
-        ready = ::epoll_wait(m_epoll, events, kMaxEvents, waitTimeoutMs(canWait));
+        ready = ::epoll_wait(m_epoll, events, kMaxEvents, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (canWait)
         Q_EMIT awake();
@@ -291,7 +296,6 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
         if (fd == m_wakeFd) {
             std::uint64_t count;
             [[maybe_unused]] const auto n = ::read(m_wakeFd, &count, sizeof count);
-            m_wakeUpPending.store(false);
             continue;
         }
         const auto it = m_notifiers.constFind(fd);
@@ -326,6 +330,11 @@ void EpollEventDispatcher::wakeUp()
 {
     if (m_wakeUpPending.exchange(true))
         return; // already on its way
+    // This thread is not waiting in epoll_wait() when it posts: its next round finds the
+    // flag and does not wait. Saves writing and reading the eventfd for every event the
+    // thread posts to itself (the server socket's delivery, once per request).
+    if (QThread::currentThread() == thread())
+        return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
 }

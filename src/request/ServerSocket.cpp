@@ -176,6 +176,14 @@ void ClientSocket::raiseAccept()
 
 void ClientSocket::onReadable()
 {
+    if (m_state == State::Queued) {
+        // Bytes that come while the read waits for its turn join it: its text is all
+        // that has arrived and not been read yet. (Keeping the notifier on meanwhile
+        // also spares two epoll_ctl() calls per request in www-serverd.)
+        if (takeArrived())
+            updateNotifiers();
+        return;
+    }
     if (m_state != State::Reading)
         return;
     if (!m_server->readMayNest()) {
@@ -201,16 +209,17 @@ bool ClientSocket::takeArrived()
     // after their read and not behind what other clients sent later. Whether one may be
     // there, the epoll dispatcher already knows; otherwise one more receive finds out.
     const bool endMayFollow = m_server->endMayFollow();
+    const bool waiting = m_readWaiting || m_endWaiting != End::None;
     char *scratch = m_server->readBuffer();
     const qsizetype old = m_in.size();
     qint64 arrivalNs = 0;
-    for (;;) {
+    while (m_in.size() < kMaxReadPerEvent) {
         const Received got = receive(m_fd, scratch, kReadChunk);
         if (got.bytes > 0) {
             m_in.append(scratch, qsizetype(got.bytes));
             if (arrivalNs == 0)
                 arrivalNs = got.arrivalNs;
-            if (m_in.size() - old >= kMaxReadPerEvent)
+            if (m_in.size() >= kMaxReadPerEvent)
                 break; // an end behind the rest shows with a later event
             if (got.bytes == kReadChunk || endMayFollow)
                 continue;
@@ -229,6 +238,8 @@ bool ClientSocket::takeArrived()
         m_readWaiting = true;
     else if (m_endWaiting == End::None)
         return false;
+    if (waiting)
+        return true; // joins what waits already, in its place
     // An end without bytes has no time of its own from the kernel: it takes the moment
     // it was seen, after the bytes that others sent before that.
     m_arrivalNs = arrivalNs ? arrivalNs : realtimeNs();
@@ -439,9 +450,12 @@ void ClientSocket::updateNotifiers()
     if (m_fd < 0)
         return;
     // Reads also pause while much waits to be sent, so that a client that never reads
-    // cannot make the server hold more.
-    m_readNotifier->setEnabled(m_state == State::Reading
-                               && bytesToWrite() < ServerSocket::kOutputHighWater);
+    // cannot make the server hold more. A queued read takes more bytes until one event's
+    // worth is there; nothing follows an end.
+    const bool takesBytes = m_state == State::Reading
+                            || (m_state == State::Queued && m_endWaiting == End::None
+                                && m_in.size() < kMaxReadPerEvent);
+    m_readNotifier->setEnabled(takesBytes && bytesToWrite() < ServerSocket::kOutputHighWater);
     m_writeNotifier->setEnabled(m_state != State::ReportingError && bytesToWrite() > 0);
 }
 
@@ -462,10 +476,12 @@ ServerSocket::ServerSocket(ServerSocketHandlers *handlers, QObject *parent)
     : QObject(parent)
     , m_handlers(handlers)
 {
+    AddRoundEndReceiver(this);
 }
 
 ServerSocket::~ServerSocket()
 {
+    RemoveRoundEndReceiver(this);
     close();
 }
 
@@ -478,11 +494,19 @@ char *ServerSocket::readBuffer()
 
 bool ServerSocket::event(QEvent *event)
 {
-    if (event->type() != AfterRoundEventType())
-        return QObject::event(event);
-    m_deliveryPosted = false;
-    deliverQueued();
-    return true;
+    if (event->type() == AfterRoundEventType()) {
+        m_deliveryPosted = false;
+        // Inside ProcessPendingEvents' round its end delivers, after the round has
+        // looked at every descriptor.
+        if (!RoundIsOpen())
+            deliverQueued();
+        return true;
+    }
+    if (event->type() == RoundEndEventType()) {
+        deliverQueued();
+        return true;
+    }
+    return QObject::event(event);
 }
 
 void ServerSocket::postDelivery()
@@ -510,9 +534,13 @@ void ServerSocket::dropQueued(ClientSocket *socket)
 
 void ServerSocket::deliverQueued()
 {
-    // Nested deliveries share the queue: a handler that lets events run delivers what
-    // follows it, and this loop goes on with what is left when it returns.
-    while (!m_queued.isEmpty()) {
+    // What was queued before this delivery began, in the order it arrived. Nested
+    // deliveries share the queue: a handler that lets events run delivers what follows
+    // it, and this loop goes on with what is left of its part when it returns. What
+    // nested rounds queue meanwhile is theirs to deliver, or the next round's: going on
+    // with it here would let a busy server keep the handlers below waiting without end.
+    const quint64 upTo = m_arrivalOrder;
+    while (!m_queued.isEmpty() && m_queued.first()->m_arrivalOrder <= upTo) {
         ClientSocket *next = m_queued.first();
         // Should this event's handler open a modal window, whose event loop runs until
         // the user confirms it, that loop delivers the rest meanwhile.
@@ -521,6 +549,8 @@ void ServerSocket::deliverQueued()
             postDelivery();
         next->raiseQueued();
     }
+    if (!m_queued.isEmpty())
+        postDelivery();
 }
 
 bool ServerSocket::endMayFollow() const

@@ -15,9 +15,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +366,39 @@ TEST_F(RequestServiceTest, nestedRequestOnSameConnection_isAnsweredFirst)
     EXPECT_EQ(readFrame(*client, &buffer), kHeader + "B\r\n\r\n<end>");
     EXPECT_EQ(readFrame(*client, &buffer), kHeader + "A\r\n\r\n<end>");
     EXPECT_EQ(m_log, (QByteArrayList {"127.0.0.1  a\\index.txt", "127.0.0.1  b\\index.txt"}));
+}
+
+// A window that an event of the handler's step opens (a question, a report) runs an event
+// loop of its own until the user answers; meanwhile other clients are answered, although
+// the step that opened it has not finished its round.
+TEST_F(RequestServiceTest, windowOpenedDuringTheStep_othersAnsweredWhileItIsOpen)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    page(QStringLiteral("b/index.txt"), "B");
+    auto first = connectClient();
+    auto other = connectClient();
+    QByteArray whileOpen;
+    bool opened = false;
+    m_service->setProcessEvents([&] {
+        if (!opened) {
+            opened = true;
+            QTimer::singleShot(0, [&] {
+                QEventLoop window;
+                QObject::connect(other.get(), &QTcpSocket::readyRead, &window, [&] {
+                    whileOpen += other->readAll();
+                    if (whileOpen.endsWith("\r\n<end>"))
+                        window.quit();
+                });
+                QTimer::singleShot(5000, &window, &QEventLoop::quit);
+                other->write("REQUEST:b");
+                other->flush();
+                window.exec();
+            });
+        }
+        ProcessPendingEvents();
+    });
+    EXPECT_EQ(ask(*first, "REQUEST:a"), kHeader + "A\r\n\r\n<end>");
+    EXPECT_EQ(whileOpen, kHeader + "B\r\n\r\n<end>");
 }
 
 TEST_F(RequestServiceTest, disconnectDuringOwnHandler_connectionStaysValid)
