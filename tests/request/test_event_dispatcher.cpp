@@ -64,6 +64,27 @@ struct SocketPair
     bool ok = false;
 };
 
+// Ends loop after 5 s, so that a loop left waiting for nothing ends the test instead of
+// hanging it.
+void watch(QTimer &watchdog, QEventLoop &loop)
+{
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
+    watchdog.start(5000);
+}
+
+// Posts an event (from any thread) that notes it ran and ends loop.
+void postQuit(QEventLoop &loop, bool &ran)
+{
+    QMetaObject::invokeMethod(
+        &loop,
+        [&loop, &ran] {
+            ran = true;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+}
+
 class Ticker : public QObject
 {
 public:
@@ -269,20 +290,12 @@ TEST(EventDispatcher, postedEventFromAnotherThread_wakesTheWaitingLoop)
     QEventLoop loop;
     bool ran = false;
     QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
-    watchdog.start(5000);
+    watch(watchdog, loop);
     QElapsedTimer clock;
     clock.start();
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        QMetaObject::invokeMethod(
-            &loop,
-            [&] {
-                ran = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
+        postQuit(loop, ran);
     });
     loop.exec();
     other.join();
@@ -300,19 +313,9 @@ TEST(EventDispatcher, postedEventFromTheLoopsOwnThread_isSentWithoutWaiting)
         SCOPED_TRACE(int(from));
         QEventLoop loop;
         bool ran = false;
-        const auto post = [&] {
-            QMetaObject::invokeMethod(
-                &loop,
-                [&] {
-                    ran = true;
-                    loop.quit();
-                },
-                Qt::QueuedConnection);
-        };
+        const auto post = [&] { postQuit(loop, ran); };
         QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
-        watchdog.start(5000);
+        watch(watchdog, loop);
         SocketPair pair;
         ASSERT_TRUE(pair.ok);
         QSocketNotifier notifier(pair.fd[1], QSocketNotifier::Read);
