@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -85,7 +86,7 @@ void EpollEventDispatcher::registerSocketNotifier(QSocketNotifier *notifier)
 
 void EpollEventDispatcher::unregisterSocketNotifier(QSocketNotifier *notifier)
 {
-    if (m_pendingSet.remove(notifier))
+    if (m_pendingEvents.remove(notifier))
         m_pending.removeOne(notifier);
     const int fd = int(notifier->socket());
     auto it = m_notifiers.find(fd);
@@ -146,11 +147,16 @@ void EpollEventDispatcher::updateInterest(int fd)
     }
 }
 
-void EpollEventDispatcher::queue(QSocketNotifier *notifier)
+void EpollEventDispatcher::queue(QSocketNotifier *notifier, quint32 events)
 {
-    if (!notifier || !notifier->isEnabled() || m_pendingSet.contains(notifier))
+    if (!notifier || !notifier->isEnabled())
         return;
-    m_pendingSet.insert(notifier);
+    const auto it = m_pendingEvents.find(notifier);
+    if (it != m_pendingEvents.end()) {
+        *it |= events;
+        return;
+    }
+    m_pendingEvents.insert(notifier, events);
     m_pending.append(notifier);
 }
 
@@ -160,9 +166,10 @@ int EpollEventDispatcher::activateNotifiers()
     // A nested round may take entries from this queue; unregistering removes them.
     while (!m_pending.isEmpty()) {
         QSocketNotifier *notifier = m_pending.takeFirst();
-        m_pendingSet.remove(notifier);
+        const quint32 outer = std::exchange(m_activating, m_pendingEvents.take(notifier));
         QEvent event(QEvent::SockAct);
         QCoreApplication::sendEvent(notifier, &event);
+        m_activating = outer;
         ++activated;
     }
     return activated;
@@ -264,6 +271,9 @@ int EpollEventDispatcher::waitTimeoutMs(bool canWait) const
 bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 {
     m_interrupted.store(false);
+    // Every event posted up to here is sent now; what is posted from here on sets the
+    // flag again, and then the round does not wait.
+    m_wakeUpPending.store(false);
     Q_EMIT awake();
     QCoreApplication::sendPostedEvents();
 
@@ -273,8 +283,9 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 
     epoll_event events[kMaxEvents];
     int ready;
+    const int timeoutMs = waitTimeoutMs(canWait && !m_wakeUpPending.load());
     do {
-        ready = ::epoll_wait(m_epoll, events, kMaxEvents, waitTimeoutMs(canWait));
+        ready = ::epoll_wait(m_epoll, events, kMaxEvents, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (canWait)
         Q_EMIT awake();
@@ -285,7 +296,6 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
         if (fd == m_wakeFd) {
             std::uint64_t count;
             [[maybe_unused]] const auto n = ::read(m_wakeFd, &count, sizeof count);
-            m_wakeUpPending.store(false);
             continue;
         }
         const auto it = m_notifiers.constFind(fd);
@@ -294,17 +304,17 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
         // As with poll(): hang-up and errors wake readers and writers, so that they
         // find out by reading or writing.
         if (got & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
-            queue(it->read);
+            queue(it->read, got);
         if (got & (EPOLLOUT | EPOLLHUP | EPOLLERR))
-            queue(it->write);
+            queue(it->write, got);
         if (got & EPOLLPRI)
-            queue(it->exception);
+            queue(it->exception, got);
     }
     for (int fd : std::as_const(m_unpollable)) {
         const auto it = m_notifiers.constFind(fd);
         if (it != m_notifiers.constEnd()) {
-            queue(it->read);
-            queue(it->write);
+            queue(it->read, EPOLLIN);
+            queue(it->write, EPOLLOUT);
         }
     }
 
@@ -320,6 +330,11 @@ void EpollEventDispatcher::wakeUp()
 {
     if (m_wakeUpPending.exchange(true))
         return; // already on its way
+    // This thread is not waiting in epoll_wait() when it posts: its next round finds the
+    // flag and does not wait. Saves writing and reading the eventfd for every event the
+    // thread posts to itself (the server socket's delivery, once per request).
+    if (QThread::currentThread() == thread())
+        return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
 }

@@ -5,7 +5,6 @@
 #include <QAbstractEventDispatcher>
 #include <QHash>
 #include <QList>
-#include <QSet>
 
 #include <atomic>
 #include <vector>
@@ -40,6 +39,12 @@ public:
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
 
+    // The epoll events the kernel reported for the socket notifier that is being
+    // activated right now (EPOLLIN, EPOLLRDHUP, EPOLLHUP, EPOLLERR ...), so that its
+    // handler knows, without asking the kernel again, whether the peer's end is already
+    // there; 0 outside an activation.
+    quint32 activatingEvents() const { return m_activating; }
+
     void registerSocketNotifier(QSocketNotifier *notifier) override;
     void unregisterSocketNotifier(QSocketNotifier *notifier) override;
 
@@ -73,7 +78,7 @@ private:
     };
 
     void updateInterest(int fd);
-    void queue(QSocketNotifier *notifier);
+    void queue(QSocketNotifier *notifier, quint32 events);
     int activateTimers();
     int activateNotifiers();
     int waitTimeoutMs(bool canWait) const;
@@ -85,9 +90,11 @@ private:
     std::atomic<bool> m_interrupted {false};
     QHash<int, Notifiers> m_notifiers;
     QList<int> m_unpollable; // descriptors that count as always ready
-    // Found ready and not activated yet, in the order found; shared by nested rounds.
+    // Found ready and not activated yet, in the order found, with what the kernel
+    // reported for them; shared by nested rounds.
     QList<QSocketNotifier *> m_pending;
-    QSet<QSocketNotifier *> m_pendingSet;
+    QHash<QSocketNotifier *, quint32> m_pendingEvents;
+    quint32 m_activating = 0;
     std::vector<Timer> m_timers;
 };
 

@@ -2,9 +2,15 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/ServerSocket.h"
 
+#include "request/EpollEventDispatcher.h"
+#include "request/PendingEvents.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +18,9 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -30,6 +38,49 @@ QString socketErrorText(int code, const char *call)
         .arg(QString::fromLocal8Bit(std::strerror(code)))
         .arg(code)
         .arg(QLatin1String(call));
+}
+
+qint64 realtimeNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// One recvmsg() into buffer: the bytes (0 at the end of the stream, -1 with error set),
+// and when the kernel received them (0 when it did not say: SO_TIMESTAMPNS is off).
+struct Received
+{
+    ssize_t bytes = 0;
+    int error = 0;
+    qint64 arrivalNs = 0;
+};
+
+Received receive(int fd, char *buffer, qsizetype size)
+{
+    iovec part {buffer, size_t(size)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    Received result;
+    do {
+        result.bytes = ::recvmsg(fd, &message, 0);
+    } while (result.bytes < 0 && errno == EINTR);
+    if (result.bytes < 0) {
+        result.error = errno;
+        return result;
+    }
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp {};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            result.arrivalNs = qint64(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
+        }
+    }
+    return result;
 }
 
 // Holds a connection for the duration of a handler, so that it is released only after
@@ -55,8 +106,12 @@ private:
 // ---------------------------------------------------------------------------
 // ClientSocket
 //
-// A connection starts Reading. Too many read handlers nested in each other send it to
-// ReadDeferred, and the return of one of them back to Reading. A failed send or
+// A connection starts Reading. What arrives (bytes, and an end right behind them or
+// alone) is taken in and makes it Queued: it waits on the server's queue, ordered by
+// arrival, until its turn comes; its read is raised first (Reading again, or still Queued
+// while an end waits behind it), then its end. Too many read handlers nested in each
+// other send it to ReadDeferred, and the return of one of them back to Queued (when
+// something waits) or Reading. A failed send or
 // receive makes it ReportingError while the error handler runs; after a send it then
 // raises the disconnect and goes on Draining, after a receive (an error the system
 // reported by itself) it is closed without a disconnect. The end of the client's stream
@@ -121,50 +176,100 @@ void ClientSocket::raiseAccept()
 
 void ClientSocket::onReadable()
 {
+    if (m_state == State::Queued) {
+        // Bytes that come while the read waits for its turn join it: its text is all
+        // that has arrived and not been read yet. (Keeping the notifier on meanwhile
+        // also spares two epoll_ctl() calls per request in www-serverd.)
+        if (takeArrived())
+            updateNotifiers();
+        return;
+    }
     if (m_state != State::Reading)
         return;
     if (!m_server->readMayNest()) {
-        deferRead(); // too deep already: wait until an outer read handler has returned
+        deferRead(); // too deep already: the bytes wait in the kernel until a handler returns
         return;
     }
+    if (takeArrived()) {
+        setState(State::Queued);
+        updateNotifiers();
+    }
+}
 
-    // Read what is waiting before raising the event, so that the end of the stream and
-    // errors are told apart from data without an extra system call. One event takes at
-    // most kMaxReadPerEvent bytes, so a flooding client cannot grow one text without end.
-    // The bytes land in the server's scratch buffer first, so a short request costs a
-    // small allocation, not a 64 KiB one per read (which glibc hands back to the system
-    // with brk() on every request).
+bool ClientSocket::takeArrived()
+{
+    // Everything waiting is read before the event is queued, so that the end of the
+    // stream and errors are told apart from data. One event takes at most
+    // kMaxReadPerEvent bytes, so a flooding client cannot grow one text without end. The
+    // bytes land in the server's scratch buffer first, so a short request costs a small
+    // allocation, not a 64 KiB one per read (which glibc hands back to the system with
+    // brk() on every request).
+    //
+    // An end that waits right behind the bytes is taken too, so that it is raised right
+    // after their read and not behind what other clients sent later. Whether one may be
+    // there, the epoll dispatcher already knows; otherwise one more receive finds out.
+    const bool endMayFollow = m_server->endMayFollow();
+    const bool waiting = m_readWaiting || m_endWaiting != End::None;
     char *scratch = m_server->readBuffer();
     const qsizetype old = m_in.size();
-    qsizetype total = old;
-    ssize_t got = 0;
-    int error = 0;
-    for (;;) {
-        got = ::recv(m_fd, scratch, size_t(kReadChunk), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        if (got > 0) {
-            m_in.append(scratch, qsizetype(got));
-            total += got;
-        }
-        if (got < kReadChunk || total - old >= kMaxReadPerEvent)
+    qint64 arrivalNs = 0;
+    while (m_in.size() < kMaxReadPerEvent) {
+        const Received got = receive(m_fd, scratch, kReadChunk);
+        if (got.bytes > 0) {
+            m_in.append(scratch, qsizetype(got.bytes));
+            if (arrivalNs == 0)
+                arrivalNs = got.arrivalNs;
+            if (m_in.size() >= kMaxReadPerEvent)
+                break; // an end behind the rest shows with a later event
+            if (got.bytes == kReadChunk || endMayFollow)
+                continue;
             break;
+        }
+        if (got.bytes == 0) {
+            m_endWaiting = End::Disconnect;
+        } else if (got.error != EAGAIN && got.error != EWOULDBLOCK) {
+            // The system reported an error on its own (a reset, for instance).
+            m_endWaiting = End::Error;
+            m_endCode = got.error;
+        }
+        break;
     }
-    if (total > old) {
-        // The end of the stream or an error behind the data shows at the next event.
+    if (m_in.size() > old)
+        m_readWaiting = true;
+    else if (m_endWaiting == End::None)
+        return false;
+    if (waiting)
+        return true; // joins what waits already, in its place
+    // An end without bytes has no time of its own from the kernel: it takes the moment
+    // it was seen, after the bytes that others sent before that.
+    m_arrivalNs = arrivalNs ? arrivalNs : realtimeNs();
+    m_arrivalOrder = m_server->nextArrivalOrder();
+    return true;
+}
+
+void ClientSocket::raiseQueued()
+{
+    Q_ASSERT(m_state == State::Queued);
+    if (m_readWaiting) {
+        if (!m_server->readMayNest()) {
+            deferRead(); // keeps what waits, and its place, until a handler returns
+            return;
+        }
+        m_readWaiting = false;
+        // With an end behind the bytes the connection stays first in the queue, so the
+        // end is raised next, within this read's handler when it lets events run.
+        if (m_endWaiting == End::None) {
+            setState(State::Reading);
+            updateNotifiers();
+        }
         raiseRead();
         return;
     }
-    if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK))
-        return;
-    if (got == 0) {
+    const End end = std::exchange(m_endWaiting, End::None);
+    if (end == End::Disconnect)
         raiseDisconnect();
-        return;
-    }
-    // The system reported an error on its own (a reset, for instance).
-    raiseError(eeReceive, error);
+    else
+        raiseError(eeReceive, m_endCode);
 }
 
 void ClientSocket::deferRead()
@@ -176,7 +281,7 @@ void ClientSocket::deferRead()
 void ClientSocket::resumeRead()
 {
     Q_ASSERT(m_state == State::ReadDeferred);
-    setState(State::Reading);
+    setState(m_readWaiting || m_endWaiting != End::None ? State::Queued : State::Reading);
     updateNotifiers();
 }
 
@@ -188,27 +293,24 @@ void ClientSocket::raiseRead()
         m_server->m_handlers->ServerSocket1ClientRead(m_server, this);
     }
     m_server->leaveRead();
-    // Bytes the handler did not take are not lost: they are raised again with the next
-    // read event (the read notifier fires while the kernel has data; the buffer here
-    // only holds bytes already taken out of the kernel).
-    const auto readsWaiting = [this] {
-        return (m_state == State::Reading || m_state == State::ReadDeferred) && !m_in.isEmpty();
-    };
-    if (readsWaiting())
-        QMetaObject::invokeMethod(
-            this,
-            [this, readsWaiting] {
-                if (readsWaiting())
-                    raiseRead();
-            },
-            Qt::QueuedConnection);
+    // Bytes the handler did not take are not lost: they wait for their turn once more,
+    // with the time they arrived.
+    if (!m_in.isEmpty()
+        && (m_state == State::Reading || m_state == State::Queued
+            || m_state == State::ReadDeferred)) {
+        m_readWaiting = true;
+        if (m_state == State::Reading) {
+            setState(State::Queued);
+            updateNotifiers();
+        }
+    }
     handlerReturned();
     m_server->resumeDeferredReads();
 }
 
 void ClientSocket::raiseError(ErrorEvent event, int code)
 {
-    if (m_state != State::Reading && m_state != State::ReadDeferred)
+    if (m_state != State::Reading && m_state != State::Queued && m_state != State::ReadDeferred)
         return;
     // No further events for this connection while the error is being handled.
     setState(State::ReportingError);
@@ -274,12 +376,24 @@ void ClientSocket::release()
 
 void ClientSocket::setState(State next)
 {
-    // The server's list of deferred reads holds exactly the connections in ReadDeferred.
-    if (m_state == State::ReadDeferred)
+    if (next == m_state)
+        return;
+    // The server's queue holds exactly the connections in Queued, its list of deferred
+    // reads exactly those in ReadDeferred.
+    if (m_state == State::Queued)
+        m_server->dropQueued(this);
+    else if (m_state == State::ReadDeferred)
         m_server->dropDeferredRead(this);
+    m_state = next;
+    if (next == State::Queued)
+        m_server->addQueued(this);
     else if (next == State::ReadDeferred)
         m_server->addDeferredRead(this);
-    m_state = next;
+    else if (!isOpen() || next == State::ReportingError) {
+        // No event is raised for it any more.
+        m_readWaiting = false;
+        m_endWaiting = End::None;
+    }
 }
 
 void ClientSocket::handlerReturned()
@@ -336,9 +450,12 @@ void ClientSocket::updateNotifiers()
     if (m_fd < 0)
         return;
     // Reads also pause while much waits to be sent, so that a client that never reads
-    // cannot make the server hold more.
-    m_readNotifier->setEnabled(m_state == State::Reading
-                               && bytesToWrite() < ServerSocket::kOutputHighWater);
+    // cannot make the server hold more. A queued read takes more bytes until one event's
+    // worth is there; nothing follows an end.
+    const bool takesBytes = m_state == State::Reading
+                            || (m_state == State::Queued && m_endWaiting == End::None
+                                && m_in.size() < kMaxReadPerEvent);
+    m_readNotifier->setEnabled(takesBytes && bytesToWrite() < ServerSocket::kOutputHighWater);
     m_writeNotifier->setEnabled(m_state != State::ReportingError && bytesToWrite() > 0);
 }
 
@@ -359,10 +476,12 @@ ServerSocket::ServerSocket(ServerSocketHandlers *handlers, QObject *parent)
     : QObject(parent)
     , m_handlers(handlers)
 {
+    AddRoundEndReceiver(this);
 }
 
 ServerSocket::~ServerSocket()
 {
+    RemoveRoundEndReceiver(this);
     close();
 }
 
@@ -371,6 +490,77 @@ char *ServerSocket::readBuffer()
     if (!m_readBuffer)
         m_readBuffer = std::make_unique<char[]>(size_t(kReadChunk));
     return m_readBuffer.get();
+}
+
+bool ServerSocket::event(QEvent *event)
+{
+    if (event->type() == AfterRoundEventType()) {
+        m_deliveryPosted = false;
+        // Inside ProcessPendingEvents' round its end delivers, after the round has
+        // looked at every descriptor.
+        if (!RoundIsOpen())
+            deliverQueued();
+        return true;
+    }
+    if (event->type() == RoundEndEventType()) {
+        deliverQueued();
+        return true;
+    }
+    return QObject::event(event);
+}
+
+void ServerSocket::postDelivery()
+{
+    if (m_deliveryPosted)
+        return;
+    m_deliveryPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(AfterRoundEventType()));
+}
+
+void ServerSocket::addQueued(ClientSocket *socket)
+{
+    const auto earlier = [](const ClientSocket *a, const ClientSocket *b) {
+        return a->m_arrivalNs != b->m_arrivalNs ? a->m_arrivalNs < b->m_arrivalNs
+                                                : a->m_arrivalOrder < b->m_arrivalOrder;
+    };
+    m_queued.insert(std::upper_bound(m_queued.begin(), m_queued.end(), socket, earlier), socket);
+    postDelivery();
+}
+
+void ServerSocket::dropQueued(ClientSocket *socket)
+{
+    m_queued.removeOne(socket);
+}
+
+void ServerSocket::deliverQueued()
+{
+    // What was queued before this delivery began, in the order it arrived. Nested
+    // deliveries share the queue: a handler that lets events run delivers what follows
+    // it, and this loop goes on with what is left of its part when it returns. What
+    // nested rounds queue meanwhile is theirs to deliver, or the next round's: going on
+    // with it here would let a busy server keep the handlers below waiting without end.
+    const quint64 upTo = m_arrivalOrder;
+    while (!m_queued.isEmpty() && m_queued.first()->m_arrivalOrder <= upTo) {
+        ClientSocket *next = m_queued.first();
+        // Should this event's handler open a modal window, whose event loop runs until
+        // the user confirms it, that loop delivers the rest meanwhile.
+        if (m_queued.size() > 1
+            || (next->m_readWaiting && next->m_endWaiting != ClientSocket::End::None))
+            postDelivery();
+        next->raiseQueued();
+    }
+    if (!m_queued.isEmpty())
+        postDelivery();
+}
+
+bool ServerSocket::endMayFollow() const
+{
+    // Without the epoll dispatcher's report (Qt's own dispatcher does not pass revents
+    // on) a receive more finds out.
+    if (!m_epoll)
+        return true;
+    const quint32 events = m_epoll->activatingEvents();
+    return events == 0 || (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0;
 }
 
 bool ServerSocket::open(QString *error)
@@ -392,6 +582,10 @@ bool ServerSocket::open(QString *error)
     // TIME_WAIT; a port that another program listens on still fails below.
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // The kernel's receive time of the bytes orders the connections' events; accepted
+    // connections inherit the option. Where it is refused, the time they were read
+    // stands in.
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -413,6 +607,8 @@ bool ServerSocket::open(QString *error)
         return false;
     }
     m_listenFd = fd;
+    m_epoll =
+        qobject_cast<const EpollEventDispatcher *>(QAbstractEventDispatcher::instance(thread()));
     m_acceptNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &ServerSocket::onAcceptable);
     return true;
@@ -441,6 +637,7 @@ void ServerSocket::close()
         m_listenFd = -1;
     }
     const QList<ClientSocket *> connections = std::exchange(m_connections, {});
+    m_queued.clear();
     m_deferredReads.clear();
     for (ClientSocket *socket : connections)
         socket->close();

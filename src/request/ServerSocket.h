@@ -13,6 +13,7 @@ class QSocketNotifier;
 
 namespace www {
 
+class EpollEventDispatcher;
 class ServerSocket;
 
 // The operations that failed, as handed to the error handler.
@@ -41,8 +42,8 @@ public:
     // Open until its disconnect is raised or it is closed.
     bool isOpen() const
     {
-        return m_state == State::Reading || m_state == State::ReadDeferred
-               || m_state == State::ReportingError;
+        return m_state == State::Reading || m_state == State::Queued
+               || m_state == State::ReadDeferred || m_state == State::ReportingError;
     }
     // Reset, failed or shut down: nothing sent on it can arrive (a half close is not).
     bool isClosed() const { return m_state == State::Closed; }
@@ -56,26 +57,31 @@ private:
     // Where the connection is in its life. Each transition is one method below, and
     // close() is the only way into Closed.
     enum class State {
-        Reading,        // open: arriving bytes raise the read event
+        Reading,        // open: arriving bytes are taken in and queued
+        Queued,         // open: what arrived (bytes, an end) waits on the server for its turn
         ReadDeferred,   // open, but read handlers are nested too deep: waits on the server
         ReportingError, // open, but the error handler runs: no event is raised meanwhile
         Draining,       // the disconnect is raised: what is queued goes out, then closed
         Closed,         // descriptor closed, queue dropped: released once no handler holds it
     };
+    // An end of the client's stream that waits behind its bytes, or alone.
+    enum class End { None, Disconnect, Error };
 
     ClientSocket(ServerSocket *server, int fd, const QByteArray &remoteAddress);
 
     // Transitions, in the order of a connection's life.
-    void raiseAccept();                          // server: right after accepting
-    void onReadable();                           // Reading: raises read, disconnect or error
-    void deferRead();                            // Reading -> ReadDeferred
-    void resumeRead();                           // server: ReadDeferred -> Reading
-    void raiseRead();                            // stays open
+    void raiseAccept(); // server: right after accepting
+    void onReadable();  // Reading -> Queued, or -> ReadDeferred
+    void raiseQueued(); // server: Queued: raises its next event, the read before the end
+    void deferRead();   // Reading or Queued -> ReadDeferred
+    void resumeRead();  // server: ReadDeferred -> Queued or Reading
+    void raiseRead();   // stays open
     void raiseError(ErrorEvent event, int code); // open -> ReportingError -> Draining or Closed
     void raiseDisconnect();                      // open -> Draining
     void close();                                // server and the above: any -> Closed
     void release();                              // Closed and no handler holds it: deleted later
 
+    bool takeArrived(); // what the kernel holds for this connection, with its arrival time
     void setState(State next);
     void handlerReturned(); // sends what the handler queued, or releases once closed
     void onWritable();
@@ -91,7 +97,17 @@ private:
     // event loops let several hold it at once in any state (a read handler and, inside
     // it, the disconnect of the same connection); it is released when the last returns.
     int m_holds = 0;
-    QByteArray m_in;  // read by the layer, not yet taken by ReceiveText
+    QByteArray m_in; // read by the layer, not yet taken by ReceiveText
+    // What waits for its turn while Queued or ReadDeferred: the read event of m_in, and
+    // an end found behind those bytes (or without any), raised right after their read.
+    bool m_readWaiting = false;
+    End m_endWaiting = End::None;
+    int m_endCode = 0;
+    // When it arrived, which decides its place among the other connections' events:
+    // nanoseconds of CLOCK_REALTIME (the kernel's receive time of the bytes, or when
+    // the layer saw an end that came without bytes), and the order queued between equals.
+    qint64 m_arrivalNs = 0;
+    quint64 m_arrivalOrder = 0;
     QByteArray m_out; // queued, not yet sent
     qsizetype m_outOffset = 0;
     QSocketNotifier *m_readNotifier = nullptr;
@@ -116,6 +132,15 @@ public:
 
 // A non-blocking TCP listener on every local IPv4 address, one ClientSocket per
 // connection, with the events of ServerSocketHandlers delivered through the event loop.
+//
+// Read, disconnect and error events of different connections come in the order their
+// bytes or their end arrived, not in the order the event loop happens to look at the
+// descriptors: a connection found readable takes its bytes in at once, with the time
+// the kernel received them, and waits in a queue ordered by that time; the queue is
+// delivered once every notifier ready in that round has been activated (a posted event
+// of AfterRoundEventType(), which ProcessPendingEvents sends within its round). An end
+// found right behind a connection's bytes is raised right after their read; an end
+// without bytes takes its place by the time it was seen.
 class ServerSocket : public QObject
 {
     Q_OBJECT
@@ -149,9 +174,13 @@ public:
     // How long accepting pauses when the process is out of file descriptors.
     static constexpr int kAcceptRetryMs = 100;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     // The connection raises its own events through m_handlers and asks the server for
-    // what all connections share: the read nesting, the deferred reads, the scratch buffer.
+    // what all connections share: the read nesting, the queue of events in the order
+    // they arrived, the deferred reads, the scratch buffer.
     friend class ClientSocket;
     void onAcceptable();
     bool readMayNest() const { return m_readDepth < kMaxNestedReads; }
@@ -160,6 +189,12 @@ private:
     void addDeferredRead(ClientSocket *socket) { m_deferredReads.append(socket); }
     void dropDeferredRead(ClientSocket *socket) { m_deferredReads.removeOne(socket); }
     void resumeDeferredReads();
+    void addQueued(ClientSocket *socket);
+    void dropQueued(ClientSocket *socket);
+    void postDelivery();
+    void deliverQueued();
+    quint64 nextArrivalOrder() { return ++m_arrivalOrder; }
+    bool endMayFollow() const;
     void forget(ClientSocket *socket);
     char *readBuffer();
 
@@ -168,8 +203,13 @@ private:
     int m_listenFd = -1;
     QSocketNotifier *m_acceptNotifier = nullptr;
     QList<ClientSocket *> m_connections;
+    QList<ClientSocket *> m_queued;        // exactly the connections in Queued, by arrival
     QList<ClientSocket *> m_deferredReads; // exactly the connections in ReadDeferred
-    int m_readDepth = 0;                   // read handlers running, nested in each other
+    quint64 m_arrivalOrder = 0;
+    bool m_deliveryPosted = false;
+    int m_readDepth = 0; // read handlers running, nested in each other
+    // www-serverd's dispatcher, which tells what the kernel reported for a descriptor.
+    const EpollEventDispatcher *m_epoll = nullptr;
     // What recv() fills, before the bytes join a connection's text.
     std::unique_ptr<char[]> m_readBuffer;
 };

@@ -64,6 +64,27 @@ struct SocketPair
     bool ok = false;
 };
 
+// Ends loop after 5 s, so that a loop left waiting for nothing ends the test instead of
+// hanging it.
+void watch(QTimer &watchdog, QEventLoop &loop)
+{
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
+    watchdog.start(5000);
+}
+
+// Posts an event (from any thread) that notes it ran and ends loop.
+void postQuit(QEventLoop &loop, bool &ran)
+{
+    QMetaObject::invokeMethod(
+        &loop,
+        [&loop, &ran] {
+            ran = true;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+}
+
 class Ticker : public QObject
 {
 public:
@@ -269,25 +290,56 @@ TEST(EventDispatcher, postedEventFromAnotherThread_wakesTheWaitingLoop)
     QEventLoop loop;
     bool ran = false;
     QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
-    watchdog.start(5000);
+    watch(watchdog, loop);
     QElapsedTimer clock;
     clock.start();
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        QMetaObject::invokeMethod(
-            &loop,
-            [&] {
-                ran = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
+        postQuit(loop, ran);
     });
     loop.exec();
     other.join();
     EXPECT_TRUE(ran);
     EXPECT_LT(clock.elapsed(), 4000);
+}
+
+// An event the loop's own thread posts while a round runs (from a notifier, a timer or a
+// posted event of its own) is sent by the next round, which must not wait for anything
+// else first: nothing else comes, so a loop that waited would sit until the watchdog.
+TEST(EventDispatcher, postedEventFromTheLoopsOwnThread_isSentWithoutWaiting)
+{
+    enum class From { Notifier, Timer, PostedEvent };
+    for (From from : {From::Notifier, From::Timer, From::PostedEvent}) {
+        SCOPED_TRACE(int(from));
+        QEventLoop loop;
+        bool ran = false;
+        const auto post = [&] { postQuit(loop, ran); };
+        QTimer watchdog;
+        watch(watchdog, loop);
+        SocketPair pair;
+        ASSERT_TRUE(pair.ok);
+        QSocketNotifier notifier(pair.fd[1], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            pair.drain();
+            post();
+        });
+        switch (from) {
+        case From::Notifier:
+            pair.send();
+            break;
+        case From::Timer:
+            QTimer::singleShot(1, &loop, post);
+            break;
+        case From::PostedEvent:
+            QMetaObject::invokeMethod(&loop, post, Qt::QueuedConnection);
+            break;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        loop.exec();
+        EXPECT_TRUE(ran);
+        EXPECT_LT(clock.elapsed(), 4000);
+    }
 }
 
 TEST(EventDispatcher, exitFromAnotherThread_endsTheLoop)

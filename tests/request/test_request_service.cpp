@@ -4,6 +4,7 @@
 // The request service over real TCP on loopback: frames byte for byte, log lines,
 // display state, and the connection events under awkward timing.
 
+#include "LoopbackPeer.h"
 #include "ServiceFixture.h"
 
 #include "request/DisplayState.h"
@@ -14,9 +15,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +368,39 @@ TEST_F(RequestServiceTest, nestedRequestOnSameConnection_isAnsweredFirst)
     EXPECT_EQ(m_log, (QByteArrayList {"127.0.0.1  a\\index.txt", "127.0.0.1  b\\index.txt"}));
 }
 
+// A window that an event of the handler's step opens (a question, a report) runs an event
+// loop of its own until the user answers; meanwhile other clients are answered, although
+// the step that opened it has not finished its round.
+TEST_F(RequestServiceTest, windowOpenedDuringTheStep_othersAnsweredWhileItIsOpen)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    page(QStringLiteral("b/index.txt"), "B");
+    auto first = connectClient();
+    auto other = connectClient();
+    QByteArray whileOpen;
+    bool opened = false;
+    m_service->setProcessEvents([&] {
+        if (!opened) {
+            opened = true;
+            QTimer::singleShot(0, [&] {
+                QEventLoop window;
+                QObject::connect(other.get(), &QTcpSocket::readyRead, &window, [&] {
+                    whileOpen += other->readAll();
+                    if (whileOpen.endsWith("\r\n<end>"))
+                        window.quit();
+                });
+                QTimer::singleShot(5000, &window, &QEventLoop::quit);
+                other->write("REQUEST:b");
+                other->flush();
+                window.exec();
+            });
+        }
+        ProcessPendingEvents();
+    });
+    EXPECT_EQ(ask(*first, "REQUEST:a"), kHeader + "A\r\n\r\n<end>");
+    EXPECT_EQ(whileOpen, kHeader + "B\r\n\r\n<end>");
+}
+
 TEST_F(RequestServiceTest, disconnectDuringOwnHandler_connectionStaysValid)
 {
     page(QStringLiteral("a/index.txt"), "A");
@@ -518,6 +554,104 @@ TEST_F(RequestServiceTest, resetByClient_reportsConnectionErrorWithoutDisconnect
               QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
     EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
     EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
+}
+
+// While one request waits out the display delay (the whole program blocked), client V
+// sends a request and resets its connection, and client Y sends a request, in one order
+// or the other. The events come in the order they happened on the wire, whichever client
+// was accepted first (each case accepts them the other way round): V's error follows V's
+// read at once, so when V comes first its message opens inside V's own handler and Y is
+// answered while it is open; when Y comes first, V's read and error run inside Y's
+// handler, and Y gets its frame once the message is confirmed.
+TEST_F(RequestServiceTest, eventsOfDifferentClients_inTheOrderTheyArrived)
+{
+    struct Case
+    {
+        const char *name;
+        bool vFirst;
+        QByteArrayList logWhenShown; // the request log when V's error message opens
+        bool yAnsweredWhileShown;
+    };
+    const QByteArray w = "127.0.0.1  w\\index.txt";
+    const QByteArray v = "127.0.0.1  v\\index.txt";
+    const QByteArray y = "127.0.0.1  y\\index.txt";
+    const Case cases[] = {
+        {"V sends and resets, then Y sends", true, {w, v}, true},
+        {"Y sends, then V sends and resets", false, {w, y, v}, false},
+    };
+    for (const char *name : {"w", "v", "y"})
+        page(QStringLiteral("%1/index.txt").arg(QLatin1String(name)), QByteArray(name).toUpper());
+    m_inputs.largeDisplay = true;
+    m_inputs.delayMs = 100;
+    const auto isFrame = [](const QByteArray &bytes) { return bytes.endsWith("\r\n<end>"); };
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        m_reporter.connectionErrors.clear();
+        auto connect = [&] {
+            auto peer = std::make_unique<wwwtest::LoopbackPeer>(m_port);
+            const int before = m_service->socket().connectionCount();
+            EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() > before; }));
+            return peer;
+        };
+        auto wPeer = connect();
+        std::unique_ptr<wwwtest::LoopbackPeer> vPeer, yPeer;
+        if (c.vFirst) {
+            yPeer = connect();
+            vPeer = connect();
+        } else {
+            vPeer = connect();
+            yPeer = connect();
+        }
+        ASSERT_TRUE(wPeer->valid() && vPeer->valid() && yPeer->valid());
+
+        // The sleep of W's request is the moment the clients act; a few milliseconds
+        // between them keep their arrival times apart.
+        bool blocked = false;
+        m_service->setSleep([&](int) {
+            if (blocked)
+                return;
+            blocked = true;
+            const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+            const auto vActs = [&] {
+                EXPECT_TRUE(vPeer->send("REQUEST:v"));
+                pause();
+                vPeer->reset();
+                pause();
+            };
+            if (c.vFirst)
+                vActs();
+            EXPECT_TRUE(yPeer->send("REQUEST:y"));
+            pause();
+            if (!c.vFirst)
+                vActs();
+        });
+        QByteArrayList logWhenShown;
+        QByteArray yWhileShown;
+        m_reporter.onConnectionError = [&] {
+            logWhenShown = m_log;
+            // The message is open: the event loop runs until it is confirmed.
+            yWhileShown = yPeer->receive(isFrame, c.yAnsweredWhileShown ? 5000 : 300);
+        };
+
+        ASSERT_TRUE(wPeer->send("REQUEST:w"));
+        EXPECT_EQ(wPeer->receive(isFrame), kHeader + "W\r\n\r\n<end>");
+        const QByteArray yFrame = yWhileShown + yPeer->receive([&](const QByteArray &bytes) {
+            return isFrame(yWhileShown + bytes);
+        });
+        EXPECT_EQ(yFrame, kHeader + "Y\r\n\r\n<end>");
+        EXPECT_EQ(m_reporter.connectionErrors,
+                  QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
+        EXPECT_EQ(logWhenShown.join(" | ").toStdString(), c.logWhenShown.join(" | ").toStdString());
+        EXPECT_EQ(isFrame(yWhileShown), c.yAnsweredWhileShown);
+        EXPECT_EQ(m_log.size(), 3);
+
+        wPeer.reset();
+        yPeer.reset();
+        EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
+        m_reporter.onConnectionError = nullptr;
+    }
 }
 
 // A handler that fails ends in the default error report with the text the windows show

@@ -6,20 +6,23 @@
 // handler still holds it, the two kinds of connection error, and the bound on read
 // handlers nested in each other.
 
+#include "LoopbackPeer.h"
 #include "TestSupport.h"
 
 #include "request/ServerSocket.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace www;
@@ -27,8 +30,9 @@ using wwwtest::waitFor;
 
 namespace {
 
-// Records every event as a line; a hook runs inside the handler, while it holds the
-// connection. Leaves ErrorCode at 0 unless told to keep it.
+// Records every event as a line, after the connection's name where it has been given one;
+// a hook runs inside the handler, while it holds the connection. Leaves ErrorCode at 0
+// unless told to keep it.
 class RecordingHandlers : public ServerSocketHandlers
 {
 public:
@@ -37,6 +41,7 @@ public:
     QStringList exceptions;
     bool keepErrorCode = false;
     Hook onAccept, onRead, onDisconnect, onError;
+    QHash<const ClientSocket *, QByteArray> names;
 
     void ServerSocket1Accept(ServerSocket *, ClientSocket *Socket) override
     {
@@ -62,68 +67,14 @@ public:
 private:
     void record(const QByteArray &event, const Hook &hook, ClientSocket *socket)
     {
-        events << event;
+        const QByteArray name = names.value(socket);
+        events << (name.isEmpty() ? event : name + ' ' + event);
         if (hook)
             hook(socket);
     }
 };
 
-// A loopback client on a plain descriptor, closed when destroyed.
-class Peer
-{
-public:
-    explicit Peer(quint16 port)
-        : m_fd(wwwtest::connectLoopback(port))
-    {
-    }
-    ~Peer()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-
-    bool valid() const { return m_fd >= 0; }
-    bool send(const char *text) const
-    {
-        const auto length = std::strlen(text);
-        return ::send(m_fd, text, length, MSG_NOSIGNAL) == ssize_t(length);
-    }
-    void endWriting() const { ::shutdown(m_fd, SHUT_WR); }
-    // SO_LINGER 0: close() sends a reset instead of the orderly end.
-    void reset()
-    {
-        linger hard {1, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    // Runs the server's loop until done(received) or the server has closed; the bytes.
-    QByteArray receive(const std::function<bool(const QByteArray &)> &done = {})
-    {
-        QByteArray received;
-        m_ended = false;
-        waitFor([&] {
-            char buffer[4096];
-            for (;;) {
-                const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n <= 0) {
-                    m_ended = n == 0;
-                    break;
-                }
-                received.append(buffer, n);
-            }
-            return m_ended || (done && done(received));
-        });
-        return received;
-    }
-    bool ended() const { return m_ended; }
-
-private:
-    int m_fd = -1;
-    bool m_ended = false;
-};
+using Peer = wwwtest::LoopbackPeer;
 
 std::unique_ptr<ServerSocket> openServer(ServerSocketHandlers *handlers)
 {
@@ -282,6 +233,76 @@ TEST(ServerSocket, connectionErrors_sendFailureIsFollowedByDisconnect)
             handlers.exceptions.first().startsWith(QStringLiteral("Windows-Socket-Fehler: ")));
         EXPECT_TRUE(handlers.exceptions.first().endsWith(QStringLiteral("auf API ") + c.api))
             << handlers.exceptions.first().toStdString();
+    }
+}
+
+// Three clients, accepted in the order A, B, C, act while the server is busy; then their
+// events come in the order the bytes or ends arrived, not in the order of accepting. An
+// end found right behind a client's bytes comes right after their read; an end without
+// bytes has no arrival time from the kernel and takes the moment it was seen.
+TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
+{
+    enum class Act { Send, End, Reset };
+    struct Step
+    {
+        int peer;
+        Act act;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        QByteArrayList events;
+    };
+    const Case cases[] = {
+        {"sent in reverse of accepting",
+         {{2, Act::Send}, {1, Act::Send}, {0, Act::Send}},
+         {"C read c", "B read b", "A read a"}},
+        {"an end right behind the bytes",
+         {{1, Act::Send}, {1, Act::End}, {0, Act::Send}},
+         {"B read b", "B disconnect", "A read a"}},
+        {"a reset right behind the bytes",
+         {{2, Act::Send}, {2, Act::Reset}, {0, Act::Send}, {1, Act::Send}},
+         {"C read c", "C error receive", "A read a", "B read b"}},
+        {"a reset without bytes",
+         {{0, Act::Reset}, {1, Act::Send}},
+         {"B read b", "A error receive"}},
+    };
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHandlers handlers;
+        handlers.onAccept = [&](ClientSocket *socket) {
+            handlers.names.insert(socket, QByteArray(1, char('A' + handlers.names.size())));
+        };
+        std::unique_ptr<ServerSocket> server = openServer(&handlers);
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < 3; ++i) {
+            peers.push_back(std::make_unique<Peer>(server->listeningPort()));
+            ASSERT_TRUE(peers.back()->valid());
+            ASSERT_TRUE(waitFor([&] { return server->connectionCount() == i + 1; }));
+        }
+        handlers.events.clear();
+
+        // The loop does not run meanwhile; a few milliseconds keep the arrivals apart.
+        for (const Step &step : c.steps) {
+            Peer &peer = *peers[size_t(step.peer)];
+            switch (step.act) {
+            case Act::Send:
+                ASSERT_TRUE(peer.send(QByteArray(1, char('a' + step.peer)).constData()));
+                break;
+            case Act::End:
+                peer.endWriting();
+                break;
+            case Act::Reset:
+                peer.reset();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+
+        EXPECT_TRUE(waitFor([&] { return handlers.events.size() >= c.events.size(); }));
+        EXPECT_EQ(joined(handlers.events), joined(c.events));
     }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
+#include "LoopbackPeer.h"
 #include "ShellFixture.h"
 
 #include "text/Cp1252.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -449,6 +451,73 @@ private Q_SLOTS:
         QTRY_VERIFY(shown() == repainted());
         send("REQUEST:nowhere", 2, true);
         QVERIFY(lines < list->visibleRowCount());
+    }
+
+    // The window's own connection error message, a modal box: while it is open other
+    // clients are answered. Client V sends a request and resets its connection while
+    // another request waits out the display delay, then client Y sends one; Y was
+    // accepted before V, so only the order on the wire puts V's read and error first.
+    void connectionError_otherClientsAnsweredWhileTheMessageIsOpen()
+    {
+        ShellFixture f;
+        for (const char *name : {"w", "v", "y"})
+            ShellFixture::write(f.filesDir + "www/" + name + "/index.txt",
+                                QByteArray(name).toUpper());
+        f.start();
+        TForm2 &w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.spDelay->setValue(50);
+        w.cbGross->setChecked(true);
+        DialogSeam::setCaptureReports(false); // the message is shown, and recorded
+
+        wwwtest::LoopbackPeer wPeer(f.port());
+        wwwtest::LoopbackPeer yPeer(f.port());
+        wwwtest::LoopbackPeer vPeer(f.port());
+        QVERIFY(wPeer.valid() && yPeer.valid() && vPeer.valid());
+        QTRY_COMPARE(w.service().socket().connectionCount(), 3);
+
+        bool blocked = false;
+        w.service().setSleep([&](int) {
+            if (blocked)
+                return;
+            blocked = true;
+            QVERIFY(vPeer.send("REQUEST:v"));
+            QThread::msleep(5);
+            vPeer.reset();
+            QThread::msleep(5);
+            QVERIFY(yPeer.send("REQUEST:y"));
+        });
+
+        // Watches for the message; confirms it once Y has its frame, or after 5 s.
+        QByteArray yReceived;
+        bool yAnsweredWhileOpen = false;
+        QElapsedTimer open;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || box->objectName() != QLatin1String("Message"))
+                return;
+            if (!open.isValid())
+                open.start();
+            yReceived += yPeer.receive({}, 0);
+            yAnsweredWhileOpen = yReceived.endsWith("\r\n<end>");
+            if (yAnsweredWhileOpen || open.elapsed() > 5000)
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        watch.start(10);
+
+        const auto isFrame = [](const QByteArray &bytes) { return bytes.endsWith("\r\n<end>"); };
+        QVERIFY(wPeer.send("REQUEST:w"));
+        QCOMPARE(wPeer.receive(isFrame),
+                 QByteArray("<received from 10.0.0.7 >\r\n\r\nW\r\n\r\n<end>"));
+        QTRY_VERIFY_WITH_TIMEOUT(isFrame(yReceived += yPeer.receive({}, 0)), 10000);
+        QVERIFY(yAnsweredWhileOpen);
+        QCOMPARE(DialogSeam::messages(),
+                 QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
+        QCOMPARE(w.requestLog().count(), 3);
+        QCOMPARE(w.requestLog().line(1), QByteArray("127.0.0.1  v\\index.txt"));
+        QCOMPARE(w.requestLog().line(2), QByteArray("127.0.0.1  y\\index.txt"));
     }
 
     void beenden_closesAndDestroyClosesTheSocketQuietly()
