@@ -110,7 +110,13 @@ BrowserWindow::BrowserWindow(const Options &options, QWidget *parent)
     updateActions();
 }
 
-BrowserWindow::~BrowserWindow() = default;
+BrowserWindow::~BrowserWindow()
+{
+    // QWidget's destructor hides the panels after this class's members are gone; their
+    // visibility signals must not reach the timers any more.
+    m_protocolDock->disconnect(this);
+    m_serversDock->disconnect(this);
+}
 
 // --- Building ---------------------------------------------------------------------------
 
