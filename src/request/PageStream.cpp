@@ -9,10 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace www {
@@ -36,12 +34,6 @@ qsizetype readAt(int fd, char *into, qsizetype size, qint64 offset)
         used += n;
     }
     return used;
-}
-
-void setCork(int fd, bool on)
-{
-    const int value = on ? 1 : 0;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
 }
 
 } // namespace
@@ -122,38 +114,38 @@ QString PageStream::cannotReadText() const
 bool PageStream::start()
 {
     m_chunk = std::make_unique_for_overwrite<char[]>(size_t(kChunk));
-    return fill() == Fill::More;
+    return fill();
 }
 
 qint64 PageStream::pendingBytes() const
 {
-    return (m_out.size() - m_outAt) + (m_fileEnd - m_fileAt) + (m_chunkSize - m_unconverted)
-           + (m_end - m_readAt) + (m_finished ? 0 : 2 + kEndSize);
+    return (m_out.size() - m_outAt) + (m_asIsEnd - m_asIsAt) + (m_chunkSize - m_unconverted)
+           + (m_end - m_readAt) + (m_finished ? m_tailEnd - m_tailAt : 2 + kEndSize);
 }
 
-PageStream::Fill PageStream::fill()
+// Makes the next part of the frame; false when reading the page failed.
+bool PageStream::fill()
 {
     if (m_unconverted < m_chunkSize) {
         convertPiece();
-        return Fill::More;
+        return true;
     }
     if (m_lines.ended() || m_readAt >= m_end) {
         finishFrame();
-        return Fill::More;
+        return true;
     }
     const qsizetype want = qsizetype(qMin<qint64>(kChunk, m_end - m_readAt));
     const qsizetype got = readAt(m_page.fd(), m_chunk.get(), want, m_readAt);
     if (got < 0)
-        return Fill::Failed;
+        return false;
     if (got < want)
-        m_end = m_readAt + got; // shrunk since it was opened: the page ends there
-    m_chunkAt = m_readAt;
+        m_end = m_readAt + got; // cut short since it was opened: the page ends there
     m_chunkSize = got;
     m_unconverted = got;
     const bool last = m_readAt + got >= m_end;
 
     // What of the chunk can go out as it is: whole lines in wire form; at the page's end
-    // all of it, when only its last line lacks an end (the terminator adds it).
+    // all of it, when only its last line lacks an end (the frame's end adds it).
     qsizetype asIs = 0;
     if (last) {
         if (WireFormOf(m_chunk.get(), got) != WireForm::Other)
@@ -164,15 +156,18 @@ PageStream::Fill PageStream::fill()
             asIs = lines;
     }
     if (asIs > 0) {
-        m_fileAt = m_readAt;
-        m_fileEnd = m_readAt + asIs;
+        m_asIsAt = 0;
+        m_asIsEnd = asIs;
+        m_lines.passedAsIs(m_chunk[size_t(asIs - 1)]);
         m_readAt += asIs; // a line cut at the chunk's end is read again with the next one
-        return Fill::More;
+        if (last)
+            finishFrame();
+        return true;
     }
     m_readAt += got;
     m_unconverted = 0;
     convertPiece();
-    return Fill::More;
+    return true;
 }
 
 // Converts the next piece of the chunk into m_out, and ends the frame after the page's
@@ -194,99 +189,72 @@ void PageStream::finishFrame()
 {
     if (m_finished)
         return;
-    char end[2 + kEndSize];
-    qsizetype used = m_lines.finish(end);
-    std::memcpy(end + used, kFrameEnd, size_t(kEndSize));
-    m_out.append(end, used + kEndSize);
+    m_tailEnd = m_lines.finish(m_tail);
+    std::memcpy(m_tail + m_tailEnd, kFrameEnd, size_t(kEndSize));
+    m_tailEnd += kEndSize;
     m_finished = true;
     m_readAt = m_end;
     m_unconverted = m_chunkSize;
     m_page.close(); // nothing more is read; the descriptor is not held longer
 }
 
-// The page ends at the file offset at (it was cut short): what went out of the range
-// so far is all of it.
-void PageStream::endEarly(qint64 at)
-{
-    if (at > m_chunkAt)
-        m_lines.passedAsIs(m_chunk[size_t(at - 1 - m_chunkAt)]);
-    m_fileAt = m_fileEnd = at;
-    m_end = at;
-    finishFrame();
-}
-
-// The rest of the range from the chunk read for it, when the kernel cannot send it from
-// the file: the same bytes, copied.
-void PageStream::sendRangeFromChunk()
-{
-    m_out.append(m_chunk.get() + (m_fileAt - m_chunkAt), qsizetype(m_fileEnd - m_fileAt));
-    m_lines.passedAsIs(m_chunk[size_t(m_fileEnd - 1 - m_chunkAt)]);
-    m_fileAt = m_fileEnd;
-}
-
 OutputSource::Progress PageStream::sendTo(int fd, int *error)
 {
-    if (!m_corked) {
-        // Header, page and end marker leave in full segments, and the frame is pushed
-        // once, when the cork comes off at its end.
-        setCork(fd, true);
-        m_corked = true;
-    }
     for (;;) {
-        if (m_outAt < m_out.size()) {
-            const ssize_t sent = ::send(fd, m_out.constData() + m_outAt,
-                                        size_t(m_out.size() - m_outAt), MSG_NOSIGNAL);
-            if (sent > 0) {
-                m_outAt += sent;
-                if (m_outAt == m_out.size()) {
-                    m_out.truncate(0); // keeps the room for the next chunk
-                    m_outAt = 0;
-                }
-                continue;
+        iovec parts[3];
+        int count = 0;
+        const auto add = [&](const char *data, qsizetype size) {
+            if (size > 0)
+                parts[count++] = iovec {const_cast<char *>(data), size_t(size)};
+        };
+        add(m_out.constData() + m_outAt, m_out.size() - m_outAt);
+        add(m_chunk.get() + m_asIsAt, m_asIsEnd - m_asIsAt);
+        add(m_tail + m_tailAt, m_tailEnd - m_tailAt);
+        if (count == 0) {
+            if (m_finished)
+                return Progress::Done;
+            if (!fill()) {
+                const int code = errno;
+                qCWarning(lcRequest).noquote()
+                    << QStringLiteral("%1: reading failed after %2 bytes (%3); its frame ends "
+                                      "there")
+                           .arg(QString::fromLocal8Bit(m_page.path()))
+                           .arg(m_readAt)
+                           .arg(QString::fromLocal8Bit(std::strerror(code)));
+                m_end = m_readAt;
+                finishFrame();
             }
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return Progress::Blocked;
+            continue;
+        }
+
+        msghdr message {};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        // All but the frame's last part: the kernel holds a segment that is not full
+        // until more comes (TCP_NODELAY would push it at once).
+        const bool last = m_finished && m_tailAt < m_tailEnd;
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | (last ? 0 : MSG_MORE));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Progress::Blocked;
+        if (sent <= 0) {
             *error = sent < 0 ? errno : EPIPE;
             return Progress::Failed;
         }
-        if (m_fileAt < m_fileEnd) {
-            off_t offset = off_t(m_fileAt);
-            const ssize_t sent =
-                ::sendfile(fd, m_page.fd(), &offset, size_t(m_fileEnd - m_fileAt));
-            if (sent > 0) {
-                m_fileAt = qint64(offset);
-                if (m_fileAt == m_fileEnd)
-                    m_lines.passedAsIs(m_chunk[size_t(m_fileEnd - 1 - m_chunkAt)]);
-                continue;
-            }
-            if (sent == 0) {
-                endEarly(m_fileAt); // the file was cut short under us
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return Progress::Blocked;
-            // The socket's own errors show again on the send of the same bytes; the
-            // file's (a file system without sendfile, say) do not.
-            sendRangeFromChunk();
-            continue;
-        }
-        if (m_finished) {
-            setCork(fd, false);
-            return Progress::Done;
-        }
-        if (fill() == Fill::Failed) {
-            const int code = errno;
-            qCWarning(lcRequest).noquote()
-                << QStringLiteral("%1: reading failed after %2 bytes (%3); its frame ends there")
-                       .arg(QString::fromLocal8Bit(m_page.path()))
-                       .arg(m_readAt)
-                       .arg(QString::fromLocal8Bit(std::strerror(code)));
-            m_end = m_readAt;
-            finishFrame();
+        qsizetype left = sent;
+        const auto take = [&left](qsizetype &at, qsizetype end) {
+            const qsizetype n = qMin(left, end - at);
+            at += n;
+            left -= n;
+        };
+        qsizetype outEnd = m_out.size();
+        take(m_outAt, outEnd);
+        take(m_asIsAt, m_asIsEnd);
+        take(m_tailAt, m_tailEnd);
+        if (m_outAt == outEnd) {
+            m_out.truncate(0); // keeps the room for the next piece
+            m_outAt = 0;
         }
     }
 }

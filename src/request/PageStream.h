@@ -29,15 +29,18 @@ inline constexpr qint64 kStreamedPageFrom = 16 * 1024;
 bool SendPageFrame(ClientSocket &socket, const QByteArray &header, OpenedPage page,
                    QString *error);
 
-// A page frame made while it is sent, in chunks of at most kChunk bytes of the page.
-// Whole lines that are in wire form already go from the file to the socket without a
-// copy (sendfile); the rest is converted, kConvertPiece bytes at a time. The frame is corked, so that
-// it leaves in full segments and is pushed once at its end.
+// A page frame made while it is sent, in chunks of at most kChunk bytes of the page:
+// each chunk is read and checked, whole lines that are in wire form already go out as
+// they were read, the rest is converted, kConvertPiece bytes at a time. Every part but
+// the last is sent with MSG_MORE, so that the frame leaves in full segments and is
+// pushed once, at its end.
 //
-// The bytes that go out as they are were checked a moment before, when their chunk was
-// read: a page rewritten in place at that very moment can put its new bytes on the
-// wire. The frame itself always stays whole: a page cut short ends the frame with the
-// line it was in, a failed read with the bytes sent so far.
+// Only bytes read and checked here go out. The kernel could send the file's pages
+// itself (sendfile), but pages it has taken and not yet delivered stay the file's: a
+// page cut short or rewritten in place meanwhile changes them under the frame (a cut
+// turns them into NUL bytes). So a page renamed over goes out as it was opened, and one
+// changed in place as it was when each chunk was read: cut short, the frame ends with
+// the line it was cut in; rewritten, its lines are a mixture of old and new.
 class PageStream : public OutputSource
 {
 public:
@@ -58,28 +61,27 @@ public:
     Progress sendTo(int fd, int *error) override;
 
 private:
-    enum class Fill { More, Failed };
-    Fill fill();
+    bool fill();
     void convertPiece();
     void finishFrame();
-    void endEarly(qint64 at);
-    void sendRangeFromChunk();
 
     OpenedPage m_page;
     qint64 m_readAt = 0; // where the next chunk begins in the file
     qint64 m_end = 0;    // where the page ends: its size when opened, or less
     std::unique_ptr<char[]> m_chunk;
-    qint64 m_chunkAt = 0;        // where the chunk in m_chunk begins in the file
     qsizetype m_chunkSize = 0;   // bytes in m_chunk
     qsizetype m_unconverted = 0; // where in m_chunk the bytes still to convert begin
-    // A range of the file (within the chunk) that goes out as it is.
-    qint64 m_fileAt = 0;
-    qint64 m_fileEnd = 0;
-    QByteArray m_out; // bytes to send before the range or next chunk
+    // What goes out next, in this order: bytes made here (header, converted lines), a
+    // part of the chunk as it was read, and the frame's end.
+    QByteArray m_out;
     qsizetype m_outAt = 0;
+    qsizetype m_asIsAt = 0;
+    qsizetype m_asIsEnd = 0;
+    char m_tail[16] = {}; // the last line's end and the end marker
+    qsizetype m_tailAt = 0;
+    qsizetype m_tailEnd = 0;
     PageLineConverter m_lines;
-    bool m_finished = false; // the end marker is in m_out
-    bool m_corked = false;
+    bool m_finished = false; // the frame's end is in m_tail
 };
 
 } // namespace www
