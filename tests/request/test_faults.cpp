@@ -308,8 +308,9 @@ TEST_F(FaultTest, clientsLeavingDuringTheDelay_othersServedAndNothingHeld)
 
 // A client that resets its connection while its request waits gets no frame, and the
 // server does no work for one: the page is opened, not read. The page here is a sparse
-// file far larger than memory, so reading it would fail to allocate and end in an error
-// report. The log and the large display still tell found from not found.
+// file far larger than memory, which no answer may read whole (test_page_stream checks
+// that nothing of a large page is read). The log and the large display still tell found
+// from not found.
 TEST_F(FaultTest, resetBeforeTheFrame_pageOpenedButNotRead)
 {
     QFile overcommit(QStringLiteral("/proc/sys/vm/overcommit_memory"));
