@@ -15,9 +15,10 @@ namespace www {
 
 class ClientSocket;
 
-// Pages up to this size are read whole and go out as one piece of bytes with one send;
-// larger ones are streamed (PageStream). Below it the copy costs less than the extra
-// system calls of a stream (see docs/performance.md).
+// Pages up to this size are read whole into their frame and go out with one send; larger
+// ones are streamed (PageStream). Below it the one buffer costs less than a stream;
+// above it both cost the same, and the stream holds at most a chunk (see
+// docs/performance.md).
 inline constexpr qint64 kStreamedPageFrom = 16 * 1024;
 
 // Queues the page frame of page on socket: header, the page's wire text, the end marker.
