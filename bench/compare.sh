@@ -153,24 +153,19 @@ wait_listening() {  # wait_listening PORT PID: prints milliseconds waited, fails
     return 1
 }
 
-rss_kib() {  # rss_kib PID...: summed VmRSS in KiB
-    local total=0 pid v
+proc_sum() {  # proc_sum FILE AWK PID...: the sum of what AWK prints for /proc/PID/FILE
+    local file=$1 program=$2 total=0 pid v
+    shift 2
     for pid in "$@"; do
-        v=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
+        v=$(awk "$program" "/proc/$pid/$file" 2>/dev/null || echo 0)
         total=$((total + ${v:-0}))
     done
     echo "$total"
 }
-
-cpu_ticks() {  # cpu_ticks PID...: summed utime + stime of the processes, in clock ticks
-    local total=0 pid v
-    for pid in "$@"; do
-        # The command name (field 2) may hold blanks: count the fields after its ")".
-        v=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null || echo 0)
-        total=$((total + ${v:-0}))
-    done
-    echo "$total"
-}
+rss_kib() { proc_sum status '/^VmRSS:/ { print $2 }' "$@"; }  # summed VmRSS in KiB
+# utime + stime in clock ticks; the command name (field 2) may hold blanks: count the
+# fields after its ")".
+cpu_ticks() { proc_sum stat '{ sub(/^.*\) /, ""); print $12 + $13 }' "$@"; }
 
 to_us() {  # wrk prints 12.34us, 1.20ms, 1.00s
     awk -v v="$1" 'BEGIN {

@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 using namespace www;
+using wwwtest::residentKiB;
 using wwwtest::waitFor;
 
 namespace {
@@ -49,18 +50,6 @@ int envInt(const char *name, int fallback)
     bool ok = false;
     const int n = value.toInt(&ok);
     return ok && n > 0 ? n : fallback;
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // A raw loopback client. Non-blocking after connect; closes (or resets) when destroyed.

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace www;
+using wwwtest::residentKiB;
 using wwwtest::waitFor;
 
 namespace {
@@ -48,18 +49,6 @@ QByteArray linesOfSize(qsizetype size)
     QByteArray text = lines(size);
     text.truncate(size - 2);
     return text.append("\r\n");
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // Whether any page of the file is in the page cache; -1 when that cannot be told.
@@ -106,18 +95,6 @@ class PageStreamTest : public wwwtest::ServiceFixture
 {
 protected:
     void logged(const QByteArray &line) override { m_log << line; }
-
-    std::unique_ptr<QTcpSocket> connectClient()
-    {
-        auto client = std::make_unique<QTcpSocket>();
-        client->connectToHost(QStringLiteral("127.0.0.1"), m_port);
-        const int before = m_service->socket().connectionCount();
-        EXPECT_TRUE(waitFor([&] {
-            return client->state() == QAbstractSocket::ConnectedState
-                   && m_service->socket().connectionCount() > before;
-        }));
-        return client;
-    }
 
     // Sends one request and reads until the bytes received end with the end marker.
     QByteArray ask(QTcpSocket &client, const QByteArray &text)
