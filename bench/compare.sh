@@ -13,7 +13,7 @@
 #   DURATION=5        seconds per measurement
 #   REPEATS=3         measurements per cell; the table shows the median and the spread
 #   LOG_REQUESTS=1000000   requests for the desktop program's RSS growth (0 skips it)
-#   BASE_PORT=18080   four ports from here on are used
+#   BASE_PORT=18080   five ports from here on are used
 #   PAGES="1k 100k"   CONNECTIONS="1 32"   the cells to measure
 #   SERVER_CPU=0 CLIENT_CPU=1   the cores the servers and the load generator are pinned to
 #   BASELINE_SERVERD=PATH   another www-serverd binary measured in the same run as
@@ -21,6 +21,8 @@
 #   SERVERS="..."     the servers to measure, of www-serverd www-server nginx
 #                     www-serverd-base (default: all that are there)
 #   WRK=1             also measure nginx with wrk -t 1 (0 leaves the column out)
+#   REFERENCE=1       also measure bench/epoll-reference.c (built here with cc), the least
+#                     a server of the protocol must do, as "epoll-reference"
 #
 # Every server gets the same client: www-bench speaks the request protocol to ours and
 # HTTP/1.1 keep-alive GET (Content-Length framing) to nginx, one request in flight per
@@ -69,6 +71,7 @@ if [[ -n $BASELINE_SERVERD && ! -x $BASELINE_SERVERD ]]; then
 fi
 default_servers="www-serverd www-server nginx"
 [[ -n $BASELINE_SERVERD ]] && default_servers="www-serverd www-serverd-base www-server nginx"
+[[ ${REFERENCE:-0} == 1 ]] && default_servers="$default_servers epoll-reference"
 SERVERS=${SERVERS:-$default_servers}
 has_server() { [[ " $SERVERS " == *" $1 "* ]]; }
 
@@ -76,7 +79,8 @@ port_serverd=$BASE_PORT
 port_desktop=$((BASE_PORT + 1))
 port_nginx=$((BASE_PORT + 2))
 port_base=$((BASE_PORT + 3))
-for p in $port_serverd $port_desktop $port_nginx $port_base; do
+port_reference=$((BASE_PORT + 4))
+for p in $port_serverd $port_desktop $port_nginx $port_base $port_reference; do
     if [[ -n $(ss -Hltn "sport = :$p") ]]; then
         echo "compare.sh: port $p is in use; set BASE_PORT" >&2
         exit 2
@@ -187,6 +191,7 @@ port_of[www-serverd]=$port_serverd
 port_of[www-server]=$port_desktop
 port_of[nginx]=$port_nginx
 port_of[www-serverd-base]=$port_base
+port_of[epoll-reference]=$port_reference
 
 measure() {  # measure SERVER PAGE CONNS: one www-bench run, one line in $results
     local server=$1 page=$2 conns=$3 out line before after
@@ -235,6 +240,15 @@ start_serverd() {  # start_serverd NAME BINARY PORT
 
 has_server www-serverd && start_serverd www-serverd "$serverd" "$port_serverd"
 has_server www-serverd-base && start_serverd www-serverd-base "$BASELINE_SERVERD" "$port_base"
+
+if has_server epoll-reference; then
+    cc -O2 -o "$work/epoll-reference" "$here/epoll-reference.c"
+    taskset -c "$SERVER_CPU" "$work/epoll-reference" "$port_reference" "$files/www" 127.0.0.1 \
+        > /dev/null 2> "$work/epoll-reference.err" &
+    pids+=($!)
+    pids_of[epoll-reference]=$!
+    start_ms[epoll-reference]=$(wait_listening "$port_reference" "$!")
+fi
 
 if has_server www-server; then
     # The desktop program reads its port from www.ini; Tavrix.INI beside it names the
