@@ -3,18 +3,34 @@
 # SPDX-FileCopyrightText: 2026 www-server developers
 #
 # Side-by-side figures for www-serverd, the desktop program www-server and nginx, in one
-# run on this machine, over loopback only.
+# run on this machine, over loopback only, all driven by the same load generator.
 #
 #   bench/compare.sh [BUILD_DIR]
 #
 # BUILD_DIR holds a Release build with www-serverd, www-server and www-bench
 # (default: build-bench beside this script's parent). Needs nginx (Debian: nginx-light),
-# wrk and ss. Environment:
+# taskset and ss; wrk is optional (a cross-check column for nginx). Environment:
 #   DURATION=5        seconds per measurement
-#   REPEATS=3         measurements per cell; the table shows the median
+#   REPEATS=3         measurements per cell; the table shows the median and the spread
 #   LOG_REQUESTS=1000000   requests for the desktop program's RSS growth (0 skips it)
-#   BASE_PORT=18080   three ports from here on are used
+#   BASE_PORT=18080   five ports from here on are used
 #   PAGES="1k 100k"   CONNECTIONS="1 32"   the cells to measure
+#   SERVER_CPU=0 CLIENT_CPU=1   the cores the servers and the load generator are pinned to
+#   BASELINE_SERVERD=PATH   another www-serverd binary measured in the same run as
+#                           "www-serverd-base" (an earlier build, for before and after)
+#   SERVERS="..."     the servers to measure, of www-serverd www-server nginx
+#                     www-serverd-base (default: all that are there)
+#   WRK=1             also measure nginx with wrk -t 1 (0 leaves the column out)
+#   REFERENCE=1       also measure bench/epoll-reference.c (built here with cc), the least
+#                     a server of the protocol must do, as "epoll-reference"
+#
+# Every server gets the same client: www-bench speaks the request protocol to ours and
+# HTTP/1.1 keep-alive GET (Content-Length framing) to nginx, one request in flight per
+# connection. Servers run on SERVER_CPU, the client on CLIENT_CPU. The server's CPU time
+# per request is utime + stime of all its processes (/proc/PID/stat) over one
+# measurement, divided by the requests answered in it: on a shared machine the steadiest
+# figure. The cells are measured in turns, the servers in a rotating order, so that a
+# noisy minute hits every server alike.
 #
 # The desktop program finds its configuration directory through a Tavrix.INI beside its
 # binary; the script writes one there for the run and puts back what was there before.
@@ -30,6 +46,10 @@ LOG_REQUESTS=${LOG_REQUESTS:-1000000}
 BASE_PORT=${BASE_PORT:-18080}
 PAGES=${PAGES:-1k 100k}
 CONNECTIONS=${CONNECTIONS:-1 32}
+SERVER_CPU=${SERVER_CPU:-0}
+CLIENT_CPU=${CLIENT_CPU:-1}
+BASELINE_SERVERD=${BASELINE_SERVERD:-}
+WRK=${WRK:-1}
 
 serverd=$build/tools/www-serverd/www-serverd
 desktop=$build/src/shell/www-server
@@ -38,14 +58,29 @@ bench=$build/tools/www-bench/www-bench
 for tool in "$serverd" "$desktop" "$bench"; do
     [[ -x $tool ]] || { echo "compare.sh: $tool is missing (build it first)" >&2; exit 2; }
 done
-for tool in nginx wrk ss; do
-    command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install nginx-light wrk iproute2)" >&2; exit 2; }
+for tool in nginx taskset ss; do
+    command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install nginx-light util-linux iproute2)" >&2; exit 2; }
 done
+if [[ $WRK == 1 ]] && ! command -v wrk >/dev/null; then
+    echo "compare.sh: wrk is missing, leaving out its column (apt-get install wrk)" >&2
+    WRK=0
+fi
+if [[ -n $BASELINE_SERVERD && ! -x $BASELINE_SERVERD ]]; then
+    echo "compare.sh: BASELINE_SERVERD $BASELINE_SERVERD is not a program" >&2
+    exit 2
+fi
+default_servers="www-serverd www-server nginx"
+[[ -n $BASELINE_SERVERD ]] && default_servers="www-serverd www-serverd-base www-server nginx"
+[[ ${REFERENCE:-0} == 1 ]] && default_servers="$default_servers epoll-reference"
+SERVERS=${SERVERS:-$default_servers}
+has_server() { [[ " $SERVERS " == *" $1 "* ]]; }
 
 port_serverd=$BASE_PORT
 port_desktop=$((BASE_PORT + 1))
 port_nginx=$((BASE_PORT + 2))
-for p in $port_serverd $port_desktop $port_nginx; do
+port_base=$((BASE_PORT + 3))
+port_reference=$((BASE_PORT + 4))
+for p in $port_serverd $port_desktop $port_nginx $port_base $port_reference; do
     if [[ -n $(ss -Hltn "sport = :$p") ]]; then
         echo "compare.sh: port $p is in use; set BASE_PORT" >&2
         exit 2
@@ -58,6 +93,7 @@ chmod 755 "$work"
 pids=()
 tavrix=$(dirname "$desktop")/Tavrix.INI
 tavrix_saved=""
+tavrix_written=0
 
 cleanup() {
     local pid
@@ -72,7 +108,7 @@ cleanup() {
     done
     if [[ -n $tavrix_saved ]]; then
         mv -f "$tavrix_saved" "$tavrix"
-    else
+    elif [[ $tavrix_written == 1 ]]; then
         rm -f "$tavrix"
     fi
     rm -rf "$work"
@@ -104,6 +140,7 @@ write_ini() {  # write_ini PORT
 
 # ---- helpers --------------------------------------------------------------------------
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+ticks_per_s=$(getconf CLK_TCK)
 
 wait_listening() {  # wait_listening PORT PID: prints milliseconds waited, fails after 20 s
     local port=$1 pid=$2 start
@@ -120,14 +157,19 @@ wait_listening() {  # wait_listening PORT PID: prints milliseconds waited, fails
     return 1
 }
 
-rss_kib() {  # rss_kib PID...: summed VmRSS in KiB
-    local total=0 pid v
+proc_sum() {  # proc_sum FILE AWK PID...: the sum of what AWK prints for /proc/PID/FILE
+    local file=$1 program=$2 total=0 pid v
+    shift 2
     for pid in "$@"; do
-        v=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
+        v=$(awk "$program" "/proc/$pid/$file" 2>/dev/null || echo 0)
         total=$((total + ${v:-0}))
     done
     echo "$total"
 }
+rss_kib() { proc_sum status '/^VmRSS:/ { print $2 }' "$@"; }  # summed VmRSS in KiB
+# utime + stime in clock ticks; the command name (field 2) may hold blanks: count the
+# fields after its ")".
+cpu_ticks() { proc_sum stat '{ sub(/^.*\) /, ""); print $12 + $13 }' "$@"; }
 
 to_us() {  # wrk prints 12.34us, 1.20ms, 1.00s
     awk -v v="$1" 'BEGIN {
@@ -137,57 +179,94 @@ to_us() {  # wrk prints 12.34us, 1.20ms, 1.00s
     }'
 }
 
+# Median of the numbers on stdin, and "min-max" with spread.
 median() { sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print 0; else print a[int((NR + 1) / 2)] }'; }
+spread() { sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print "-"; else printf "%.0f-%.0f", a[1], a[NR] }'; }
 
-results=$work/results   # lines: server page conns rps p50_us p99_us max_us errors
+results=$work/results   # lines: server page conns rps p50_us p99_us max_us errors cpu_us wrk_rps
 : > "$results"
 
-run_ours() {  # run_ours NAME PORT PAGE CONNS
-    local out
-    out=$("$bench" --port "$2" --connections "$4" --duration "$DURATION" --target "bench/$3.txt" 127.0.0.1 || true)
-    local line
+declare -A port_of pids_of
+port_of[www-serverd]=$port_serverd
+port_of[www-server]=$port_desktop
+port_of[nginx]=$port_nginx
+port_of[www-serverd-base]=$port_base
+port_of[epoll-reference]=$port_reference
+
+measure() {  # measure SERVER PAGE CONNS: one www-bench run, one line in $results
+    local server=$1 page=$2 conns=$3 out line before after
+    local -a mode
+    if [[ $server == nginx ]]; then
+        mode=(--http-path "/bench/$page.txt")
+    else
+        mode=(--target "bench/$page.txt")
+    fi
+    # shellcheck disable=SC2086
+    before=$(cpu_ticks ${pids_of[$server]})
+    out=$(taskset -c "$CLIENT_CPU" "$bench" --port "${port_of[$server]}" --connections "$conns" \
+        --duration "$DURATION" "${mode[@]}" 127.0.0.1 || true)
+    # shellcheck disable=SC2086
+    after=$(cpu_ticks ${pids_of[$server]})
     line=$(grep '^RESULT ' <<< "$out" || true)
-    [[ -n $line ]] || { echo "compare.sh: www-bench gave no result for $1" >&2; line="RESULT rps=0 p50_us=0 p99_us=0 max_us=0 errors=1"; }
-    awk -v name="$1" -v page="$3" -v conns="$4" '{
+    [[ -n $line ]] || { echo "compare.sh: www-bench gave no result for $server" >&2; line="RESULT requests=0 rps=0 p50_us=0 p99_us=0 max_us=0 errors=1"; }
+    awk -v name="$server" -v page="$page" -v conns="$conns" -v ticks=$((after - before)) \
+        -v hz="$ticks_per_s" '{
         for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
-        print name, page, conns, f["rps"], f["p50_us"], f["p99_us"], f["max_us"], f["errors"]
+        cpu = f["requests"] > 0 ? ticks * 1000000 / hz / f["requests"] : 0;
+        print name, page, conns, f["rps"], f["p50_us"], f["p99_us"], f["max_us"], f["errors"], cpu, "-"
     }' <<< "$line" >> "$results"
 }
 
-run_nginx() {  # run_nginx PAGE CONNS
-    local out rps p50 p99 max errors
-    out=$(wrk -t 1 -c "$2" -d "${DURATION}s" --latency "http://127.0.0.1:$port_nginx/bench/$1.txt" 2>&1 || true)
+measure_wrk() {  # measure_wrk PAGE CONNS: the cross-check of nginx with wrk
+    local out rps
+    out=$(taskset -c "$CLIENT_CPU" wrk -t 1 -c "$2" -d "${DURATION}s" \
+        "http://127.0.0.1:$port_nginx/bench/$1.txt" 2>&1 || true)
     rps=$(awk '/^Requests\/sec:/ { print $2 }' <<< "$out")
-    p50=$(to_us "$(awk '$1 == "50%" { print $2 }' <<< "$out")")
-    p99=$(to_us "$(awk '$1 == "99%" { print $2 }' <<< "$out")")
-    max=$(to_us "$(awk '$1 == "Latency" && NF >= 4 { print $4; exit }' <<< "$out")")
-    errors=$(awk '/Non-2xx/ { e += $NF } /Socket errors/ { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+,?$/) e += $i + 0 } END { print e + 0 }' <<< "$out")
-    echo "nginx $1 $2 ${rps:-0} ${p50:-0} ${p99:-0} ${max:-0} $errors" >> "$results"
+    echo "nginx-wrk $1 $2 - - - - - - ${rps:-0}" >> "$results"
 }
 
-# ---- start the servers ----------------------------------------------------------------
+# ---- start the servers, each pinned to SERVER_CPU ---------------------------------------
 echo "Starting the servers (logs in $work)..." >&2
+declare -A start_ms idle_kib
 
-write_ini "$port_serverd"
-"$serverd" --config-dir "$config" --port "$port_serverd" --files-dir "$files" 127.0.0.1 \
-    > /dev/null 2> "$work/serverd.err" &
-pid_serverd=$!
-pids+=("$pid_serverd")
-start_serverd=$(wait_listening "$port_serverd" "$pid_serverd")
+start_serverd() {  # start_serverd NAME BINARY PORT
+    write_ini "$3"
+    taskset -c "$SERVER_CPU" "$2" --config-dir "$config" --port "$3" --files-dir "$files" 127.0.0.1 \
+        > /dev/null 2> "$work/$1.err" &
+    pids+=($!)
+    pids_of[$1]=$!
+    start_ms[$1]=$(wait_listening "$3" "$!")
+}
 
-# The desktop program reads its port from www.ini; Tavrix.INI beside it names the
-# configuration directory.
-[[ -e $tavrix ]] && { tavrix_saved=$work/Tavrix.INI.saved; cp -p "$tavrix" "$tavrix_saved"; }
-cp "$config/www.ini" "$work/www.ini.serverd"
-printf '[Config]\r\nPfad=%s/\r\n' "$config" > "$tavrix"
-write_ini "$port_desktop"
-QT_QPA_PLATFORM=offscreen "$desktop" 127.0.0.1 > /dev/null 2> "$work/desktop.err" &
-pid_desktop=$!
-pids+=("$pid_desktop")
-start_desktop=$(wait_listening "$port_desktop" "$pid_desktop")
+has_server www-serverd && start_serverd www-serverd "$serverd" "$port_serverd"
+has_server www-serverd-base && start_serverd www-serverd-base "$BASELINE_SERVERD" "$port_base"
 
-mkdir -p "$work/nginx/logs"
-cat > "$work/nginx/nginx.conf" <<EOF
+if has_server epoll-reference; then
+    cc -O2 -o "$work/epoll-reference" "$here/epoll-reference.c"
+    taskset -c "$SERVER_CPU" "$work/epoll-reference" "$port_reference" "$files/www" 127.0.0.1 \
+        > /dev/null 2> "$work/epoll-reference.err" &
+    pids+=($!)
+    pids_of[epoll-reference]=$!
+    start_ms[epoll-reference]=$(wait_listening "$port_reference" "$!")
+fi
+
+if has_server www-server; then
+    # The desktop program reads its port from www.ini; Tavrix.INI beside it names the
+    # configuration directory.
+    [[ -e $tavrix ]] && { tavrix_saved=$work/Tavrix.INI.saved; cp -p "$tavrix" "$tavrix_saved"; }
+    printf '[Config]\r\nPfad=%s/\r\n' "$config" > "$tavrix"
+    tavrix_written=1
+    write_ini "$port_desktop"
+    QT_QPA_PLATFORM=offscreen taskset -c "$SERVER_CPU" "$desktop" 127.0.0.1 \
+        > /dev/null 2> "$work/desktop.err" &
+    pids+=($!)
+    pids_of[www-server]=$!
+    start_ms[www-server]=$(wait_listening "$port_desktop" "$!")
+fi
+
+if has_server nginx; then
+    mkdir -p "$work/nginx/logs"
+    cat > "$work/nginx/nginx.conf" <<EOF
 worker_processes 1;
 daemon off;
 pid $work/nginx/nginx.pid;
@@ -211,70 +290,97 @@ http {
     }
 }
 EOF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2> "$work/nginx/stderr" &
-pid_nginx=$!
-pids+=("$pid_nginx")
-start_nginx=$(wait_listening "$port_nginx" "$pid_nginx")
+    taskset -c "$SERVER_CPU" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2> "$work/nginx/stderr" &
+    pid_nginx=$!
+    pids+=("$pid_nginx")
+    start_ms[nginx]=$(wait_listening "$port_nginx" "$pid_nginx")
+    sleep 1
+    pids_of[nginx]="$pid_nginx $(pgrep -P "$pid_nginx" | tr '\n' ' ')"
+fi
 sleep 1
-pid_nginx_workers=$(pgrep -P "$pid_nginx" || true)
+for server in $SERVERS; do
+    # shellcheck disable=SC2086
+    idle_kib[$server]=$(rss_kib ${pids_of[$server]})
+done
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-idle_serverd=$(rss_kib "$pid_serverd")
-idle_desktop=$(rss_kib "$pid_desktop")
-# shellcheck disable=SC2086
-idle_nginx=$(rss_kib "$pid_nginx" $pid_nginx_workers)
-
-# ---- measurements, interleaved so that a noisy minute hits every server alike ---------
+# ---- measurements, interleaved, the servers in a rotating order -------------------------
+read -r -a order <<< "$SERVERS"
 for rep in $(seq "$REPEATS"); do
     for page in $PAGES; do
         for conns in $CONNECTIONS; do
             echo "  run $rep/$REPEATS: $page page, $conns connection(s)" >&2
-            run_ours www-serverd "$port_serverd" "$page" "$conns"
-            run_ours www-server "$port_desktop" "$page" "$conns"
-            run_nginx "$page" "$conns"
+            for i in "${!order[@]}"; do
+                measure "${order[(i + rep - 1) % ${#order[@]}]}" "$page" "$conns"
+            done
+            if [[ $WRK == 1 ]] && has_server nginx; then
+                measure_wrk "$page" "$conns"
+            fi
         done
     done
 done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- the desktop program's memory over many logged requests ---------------------------
 growth=""
-if (( LOG_REQUESTS > 0 )); then
+if (( LOG_REQUESTS > 0 )) && has_server www-server; then
     echo "  $LOG_REQUESTS logged requests to the desktop program..." >&2
-    before=$(rss_kib "$pid_desktop")
+    before=$(rss_kib "${pids_of[www-server]}")
     t0=$(now_ms)
-    out=$("$bench" --port "$port_desktop" --connections 32 --duration 1800 --requests "$LOG_REQUESTS" \
-        --target bench/1k.txt 127.0.0.1 || true)
+    out=$(taskset -c "$CLIENT_CPU" "$bench" --port "$port_desktop" --connections 32 --duration 1800 \
+        --requests "$LOG_REQUESTS" --target bench/1k.txt 127.0.0.1 || true)
     t1=$(now_ms)
-    after=$(rss_kib "$pid_desktop")
+    after=$(rss_kib "${pids_of[www-server]}")
     done_requests=$(grep -o 'requests=[0-9]*' <<< "$out" | cut -d= -f2)
     growth="$before $after ${done_requests:-0} $(( t1 - t0 ))"
 fi
 
 # ---- report -----------------------------------------------------------------------------
-cell() {  # cell SERVER PAGE CONNS COLUMN -> median
-    awk -v s="$1" -v p="$2" -v c="$3" -v col="$4" '$1 == s && $2 == p && $3 == c { print $col }' "$results" | median
+cells() {  # cells SERVER PAGE CONNS COLUMN: the column's values, one a line
+    awk -v s="$1" -v p="$2" -v c="$3" -v col="$4" '$1 == s && $2 == p && $3 == c { print $col }' "$results"
 }
 
 echo
-echo "Machine: $(nproc) cores, $(awk '/^model name/ { sub(/^[^:]*: /, ""); print; exit }' /proc/cpuinfo); $(uname -r); load before start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Each cell: median of $REPEATS runs of ${DURATION} s; ours with www-bench, nginx with wrk -t 1 (HTTP/1.1 keep-alive)."
+echo "Machine: $(nproc) cores, $(awk '/^model name/ { sub(/^[^:]*: /, ""); print; exit }' /proc/cpuinfo); $(uname -r)"
+echo "Load average before the measurements: $load_before; after: $load_after"
+echo "Each cell: median of $REPEATS runs of ${DURATION} s (spread: lowest-highest), every server driven by www-bench"
+echo "(HTTP/1.1 keep-alive GET for nginx), servers on CPU $SERVER_CPU, www-bench on CPU $CLIENT_CPU."
+echo "CPU µs/req: the server's utime + stime per answered request. Ratios are to nginx in the same cell."
 echo
-echo "| server | page | conns | req/s | × nginx | p50 µs | p99 µs | p99 × nginx | max µs | errors |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+if [[ $WRK == 1 ]] && has_server nginx; then
+    echo "| server | page | conns | req/s | spread | × nginx | CPU µs/req | CPU × nginx | p50 µs | p99 µs | p99 × nginx | max µs | errors | wrk req/s |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+else
+    echo "| server | page | conns | req/s | spread | × nginx | CPU µs/req | CPU × nginx | p50 µs | p99 µs | p99 × nginx | max µs | errors |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+fi
 for page in $PAGES; do
     for conns in $CONNECTIONS; do
-        nrps=$(cell nginx "$page" "$conns" 4)
-        np99=$(cell nginx "$page" "$conns" 6)
-        for server in www-serverd www-server nginx; do
-            rps=$(cell "$server" "$page" "$conns" 4)
-            p50=$(cell "$server" "$page" "$conns" 5)
-            p99=$(cell "$server" "$page" "$conns" 6)
-            max=$(cell "$server" "$page" "$conns" 7)
-            errs=$(awk -v s="$server" -v p="$page" -v c="$conns" '$1 == s && $2 == p && $3 == c { e += $8 } END { print e + 0 }' "$results")
-            awk -v s="$server" -v p="$page" -v c="$conns" -v rps="$rps" -v nrps="$nrps" \
-                -v p50="$p50" -v p99="$p99" -v np99="$np99" -v max="$max" -v e="$errs" 'BEGIN {
+        nrps=$(cells nginx "$page" "$conns" 4 | median)
+        np99=$(cells nginx "$page" "$conns" 6 | median)
+        ncpu=$(cells nginx "$page" "$conns" 9 | median)
+        for server in $SERVERS; do
+            rps=$(cells "$server" "$page" "$conns" 4 | median)
+            range=$(cells "$server" "$page" "$conns" 4 | spread)
+            p50=$(cells "$server" "$page" "$conns" 5 | median)
+            p99=$(cells "$server" "$page" "$conns" 6 | median)
+            max=$(cells "$server" "$page" "$conns" 7 | median)
+            cpu=$(cells "$server" "$page" "$conns" 9 | median)
+            errs=$(cells "$server" "$page" "$conns" 8 | awk '{ e += $1 } END { print e + 0 }')
+            wrk="-"
+            if [[ $server == nginx && $WRK == 1 ]]; then
+                wrk=$(cells nginx-wrk "$page" "$conns" 10 | median | awk '{ printf "%.0f", $1 }')
+            fi
+            awk -v s="$server" -v p="$page" -v c="$conns" -v rps="$rps" -v nrps="$nrps" -v range="$range" \
+                -v cpu="$cpu" -v ncpu="$ncpu" -v p50="$p50" -v p99="$p99" -v np99="$np99" -v max="$max" \
+                -v e="$errs" -v wrk="$wrk" -v withwrk="$WRK" 'BEGIN {
                 r = nrps > 0 ? sprintf("%.2f", rps / nrps) : "-";
                 q = np99 > 0 ? sprintf("%.2f", p99 / np99) : "-";
-                printf "| %s | %s | %s | %.0f | %s | %.0f | %.0f | %s | %.0f | %s |\n", s, p, c, rps, r, p50, p99, q, max, e
+                k = ncpu > 0 ? sprintf("%.2f", cpu / ncpu) : "-";
+                line = sprintf("| %s | %s | %s | %.0f | %s | %s | %.1f | %s | %.0f | %.0f | %s | %.0f | %s |",
+                               s, p, c, rps, range, r, cpu, k, p50, p99, q, max, e);
+                if (withwrk == 1) line = line " " wrk " |";
+                print line
             }'
         done
     done
@@ -282,9 +388,9 @@ done
 echo
 echo "| server | idle RSS (KiB) | start to listening (ms) |"
 echo "|---|---|---|"
-echo "| www-serverd | $idle_serverd | $start_serverd |"
-echo "| www-server (offscreen) | $idle_desktop | $start_desktop |"
-echo "| nginx (master + 1 worker) | $idle_nginx | $start_nginx |"
+for server in $SERVERS; do
+    echo "| $server | ${idle_kib[$server]} | ${start_ms[$server]} |"
+done
 if [[ -n $growth ]]; then
     read -r before after done_requests elapsed <<< "$growth"
     echo

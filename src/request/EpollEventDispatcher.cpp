@@ -281,12 +281,20 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     if (canWait)
         Q_EMIT aboutToBlock();
 
+    // A round nested in a notifier's handler (the request handler's round before each
+    // answer) while notifiers found ready before are still waiting serves those and does
+    // not ask the kernel again: it would only report them once more (epoll is
+    // level-triggered, and re-checking every ready connection on every nested round cost
+    // a fifth of the server's time under load). What became ready meanwhile is fetched by
+    // the first round that finds nothing waiting, before anything can wait.
     epoll_event events[kMaxEvents];
-    int ready;
-    const int timeoutMs = waitTimeoutMs(canWait && !m_wakeUpPending.load());
-    do {
-        ready = ::epoll_wait(m_epoll, events, kMaxEvents, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
+    int ready = 0;
+    if (canWait || m_pending.isEmpty()) {
+        const int timeoutMs = waitTimeoutMs(canWait && !m_wakeUpPending.load());
+        do {
+            ready = ::epoll_wait(m_epoll, events, kMaxEvents, timeoutMs);
+        } while (ready < 0 && errno == EINTR);
+    }
     if (canWait)
         Q_EMIT awake();
 

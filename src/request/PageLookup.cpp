@@ -527,38 +527,17 @@ bool readOpenFile(int fd, qint64 size, QByteArray *content)
 
 // The path that a report names: the web root's real path and the names as found, or
 // what the kernel calls the open file.
-QByteArray reportedPath(const QByteArray &webRoot, const Found &found)
+QByteArray reportedPath(const QByteArray &webRoot, const QByteArray &below, int fd)
 {
-    if (found.below.isEmpty() && found.file.valid()) {
-        const QByteArray path = pathOfDescriptor(found.file.get());
+    if (below.isEmpty() && fd >= 0) {
+        const QByteArray path = pathOfDescriptor(fd);
         if (!path.isEmpty())
             return path;
     }
     QByteArray root = t_webRoot.realPath();
     if (root.isEmpty())
         root = webRoot.endsWith('/') ? webRoot.chopped(1) : webRoot;
-    return root.endsWith('/') ? root + found.below : root + '/' + found.below;
-}
-
-// ReadPage and CheckPage: the page found and opened, and read when content is given.
-PageRead lookUp(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *content,
-                QString *error)
-{
-    // Declared first, so that it takes a released reserve back after the page is closed.
-    DescriptorReserveScope reserve;
-    QByteArray relative;
-    if (!resolveLexically(webRoot, mappedPath, &relative))
-        return PageRead::Missing;
-    Found found;
-    const PageRead result = findPage(webRoot, relative, true, &found);
-    if (result == PageRead::Read
-        && (!content || readOpenFile(found.file.get(), found.size, content)))
-        return PageRead::Read;
-    if (result == PageRead::Missing)
-        return PageRead::Missing;
-    if (error)
-        *error = posix::cannotOpenText(reportedPath(webRoot, found));
-    return PageRead::Failed;
+    return root.endsWith('/') ? root + below : root + '/' + below;
 }
 
 } // namespace
@@ -597,16 +576,110 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
     return ok ? true : fail();
 }
 
+OpenedPage::~OpenedPage()
+{
+    close();
+}
+
+OpenedPage::OpenedPage(OpenedPage &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_size(other.m_size)
+    , m_webRoot(std::move(other.m_webRoot))
+    , m_below(std::move(other.m_below))
+{
+}
+
+OpenedPage &OpenedPage::operator=(OpenedPage &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = other.m_size;
+        m_webRoot = std::move(other.m_webRoot);
+        m_below = std::move(other.m_below);
+    }
+    return *this;
+}
+
+void OpenedPage::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+QByteArray OpenedPage::path() const
+{
+    return reportedPath(m_webRoot, m_below, m_fd);
+}
+
+QString OpenedPage::cannotReadText() const
+{
+    return posix::cannotOpenText(path());
+}
+
+PageRead OpenPage(const QByteArray &webRoot, const QByteArray &mappedPath, OpenedPage *page,
+                  QString *error)
+{
+    // Declared first, so that it takes a released reserve back once the lookup's own
+    // descriptors are closed (the page's, when it stays open, is taken back later).
+    DescriptorReserveScope reserve;
+    QByteArray relative;
+    if (!resolveLexically(webRoot, mappedPath, &relative))
+        return PageRead::Missing;
+    Found found;
+    const PageRead result = findPage(webRoot, relative, true, &found);
+    if (result == PageRead::Failed && error)
+        *error = posix::cannotOpenText(reportedPath(webRoot, found.below, found.file.get()));
+    if (result == PageRead::Read) {
+        page->close();
+        page->m_fd = found.file.release();
+        page->m_size = found.size;
+        page->m_webRoot = webRoot;
+        page->m_below = std::move(found.below);
+    }
+    return result;
+}
+
+bool ReadOpenedPage(const OpenedPage &page, QByteArray *content)
+{
+    QByteArray data;
+    data.resize(qsizetype(page.size()));
+    qsizetype used = 0;
+    while (used < data.size()) {
+        const ssize_t n = ::read(page.fd(), data.data() + used, size_t(data.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // shrunk since it was opened
+        used += n;
+    }
+    data.truncate(used);
+    *content = std::move(data);
+    return true;
+}
+
 PageRead ReadPage(const QByteArray &webRoot, const QByteArray &mappedPath, QByteArray *content,
                   QString *error)
 {
+    OpenedPage page;
+    const PageRead result = OpenPage(webRoot, mappedPath, &page, error);
+    if (result != PageRead::Read)
+        return result;
     QByteArray discarded;
-    return lookUp(webRoot, mappedPath, content ? content : &discarded, error);
+    if (readOpenFile(page.fd(), page.size(), content ? content : &discarded))
+        return PageRead::Read;
+    if (error)
+        *error = page.cannotReadText();
+    return PageRead::Failed;
 }
 
 PageRead CheckPage(const QByteArray &webRoot, const QByteArray &mappedPath, QString *error)
 {
-    return lookUp(webRoot, mappedPath, nullptr, error);
+    OpenedPage page;
+    return OpenPage(webRoot, mappedPath, &page, error);
 }
 
 void SetOpenat2Enabled(bool enabled)

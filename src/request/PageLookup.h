@@ -47,6 +47,47 @@ PageRead ReadPage(const QByteArray &webRoot, const QByteArray &mappedPath, QByte
 // reading) and reads none of its bytes.
 PageRead CheckPage(const QByteArray &webRoot, const QByteArray &mappedPath, QString *error);
 
+// A page found and opened for reading: its descriptor, closed with the object, and its
+// size when it was opened.
+class OpenedPage
+{
+public:
+    OpenedPage() = default;
+    ~OpenedPage();
+    OpenedPage(OpenedPage &&other) noexcept;
+    OpenedPage &operator=(OpenedPage &&other) noexcept;
+    OpenedPage(const OpenedPage &) = delete;
+    OpenedPage &operator=(const OpenedPage &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    qint64 size() const { return m_size; }
+    // The page's path as reports name it: the web root's real path and the names as
+    // found.
+    QByteArray path() const;
+    // "Datei <path> kann nicht geöffnet werden", naming the page as ReadPage would, for a
+    // read that fails after the page was opened.
+    QString cannotReadText() const;
+    void close();
+
+private:
+    friend PageRead OpenPage(const QByteArray &, const QByteArray &, OpenedPage *, QString *);
+    int m_fd = -1;
+    qint64 m_size = 0;
+    QByteArray m_webRoot;
+    QByteArray m_below; // the names below the web root as found, when the walk found it
+};
+
+// Decides as ReadPage does and opens the page without reading from it: *page holds it
+// when the result is Read.
+PageRead OpenPage(const QByteArray &webRoot, const QByteArray &mappedPath, OpenedPage *page,
+                  QString *error);
+
+// Reads the page from where its descriptor stands into *content, at most
+// OpenedPage::size() bytes (a page that grows meanwhile is cut there, one that shrinks
+// ends early). False when a read fails.
+bool ReadOpenedPage(const OpenedPage &page, QByteArray *content);
+
 // Test seam: with false, lookups never try openat2() and always take the descriptor
 // walk, as on a kernel without it. Process-wide; production code never calls it.
 void SetOpenat2Enabled(bool enabled);

@@ -4,7 +4,7 @@
 
 #include "request/DisplayState.h"
 #include "request/PageLookup.h"
-#include "request/PageText.h"
+#include "request/PageStream.h"
 #include "request/PendingEvents.h"
 #include "request/RequestParser.h"
 #include "request/ResponseFrames.h"
@@ -111,7 +111,7 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
                 m_sleep(delay);
         }
 
-        // Each frame is queued whole and leaves in one send when the handler returns.
+        // Each frame is queued whole and leaves when the handler returns.
         QByteArray frame = FrameHeader(m_state.LocalAddress);
         if (request.mappedPath.isEmpty()) {
             appendLog(QByteArrayLiteral("Error"));
@@ -121,29 +121,28 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
             return;
         }
 
-        // A client that reset its connection meanwhile gets nothing, so its page is only
-        // opened (found, missing or unreadable still decide the log and the display) and
-        // not read: what is built then is the frame's header, which the closed
-        // connection drops.
-        const bool gone = Socket->isClosed();
-        QByteArray content;
+        // A client that is gone gets nothing, so its page is only opened (found, missing
+        // or unreadable still decide the log and the display) and not read. The socket
+        // layer knows of a reset once it has read it; in a burst of resets it mostly has
+        // not yet, so before a page large enough to be streamed the kernel is asked. A
+        // half-closed client still reads, and gets its frame.
+        OpenedPage page;
         QString error;
-        switch (gone ? CheckPage(m_state.WebRoot, request.mappedPath, &error)
-                     : ReadPage(m_state.WebRoot, request.mappedPath, &content, &error)) {
+        switch (OpenPage(m_state.WebRoot, request.mappedPath, &page, &error)) {
         case PageRead::Failed:
             // Nothing is sent: the client gets no frame for a page it may not read.
             m_reporter.reportError(error);
             return;
-        case PageRead::Read:
-            // Room for the worst case of the line conversion and the end marker, so the
-            // frame is built in one allocation.
-            frame.reserve(frame.size() + 2 * content.size() + 2 + qsizetype(sizeof kFrameEnd));
-            AppendPageLinesWireText(frame, content);
-            content.clear();
-            frame.append(kFrameEnd);
-            Socket->SendText(frame);
+        case PageRead::Read: {
+            const bool gone = Socket->isClosed()
+                              || (page.size() > kStreamedPageFrom && Socket->peerReset());
+            if (!gone && !SendPageFrame(*Socket, frame, std::move(page), &error)) {
+                m_reporter.reportError(error);
+                return;
+            }
             m_display.setResponseLabel(QByteArrayLiteral("fertig"));
             return;
+        }
         case PageRead::Missing:
             break;
         }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -150,14 +151,26 @@ QByteArray ClientSocket::ReceiveText()
 
 void ClientSocket::SendText(const QByteArray &text)
 {
-    if (m_state == State::Closed || text.isEmpty())
+    if (m_state == State::Closed)
         return;
-    if (m_outOffset == m_out.size()) {
-        m_out = text; // shares the caller's bytes, no copy
-        m_outOffset = 0;
-    } else {
-        m_out.append(text);
-    }
+    m_out.append(text);
+}
+
+void ClientSocket::SendStream(std::unique_ptr<OutputSource> stream)
+{
+    if (m_state == State::Closed)
+        return;
+    m_out.append(std::move(stream));
+}
+
+bool ClientSocket::peerReset() const
+{
+    if (m_fd < 0)
+        return true;
+    // No events asked for: poll() still reports an error and a hang-up (both directions
+    // shut, as after a reset), and consumes neither.
+    pollfd entry {m_fd, 0, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 QByteArray ClientSocket::RemoteAddress() const
@@ -330,7 +343,6 @@ void ClientSocket::raiseError(ErrorEvent event, int code)
     if (event == eeSend) {
         // A failed send closes the connection, and the disconnect event follows.
         m_out.clear();
-        m_outOffset = 0;
         raiseDisconnect();
     } else {
         // An error the system reported by itself: no disconnect event.
@@ -361,8 +373,7 @@ void ClientSocket::close()
     if (m_state == State::Closed)
         return;
     setState(State::Closed);
-    m_out.clear();
-    m_outOffset = 0;
+    m_out.clear(); // closes the files of queued streams
     closeFd();
     if (m_holds == 0)
         release(); // otherwise when the last handler holding it returns
@@ -414,33 +425,18 @@ void ClientSocket::onWritable()
 
 void ClientSocket::flush()
 {
-    while (m_fd >= 0 && m_outOffset < m_out.size()) {
-        const ssize_t sent = ::send(m_fd, m_out.constData() + m_outOffset,
-                                    size_t(m_out.size() - m_outOffset), MSG_NOSIGNAL);
-        if (sent > 0) {
-            m_outOffset += sent;
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        const int code = sent < 0 ? errno : EPIPE;
+    int code = 0;
+    if (m_fd >= 0 && m_out.sendTo(m_fd, &code) == OutputQueue::Result::Failed) {
         m_out.clear();
-        m_outOffset = 0;
         if (m_state == State::Draining)
             close(); // already reported as disconnected: what was left goes nowhere
         else
             raiseError(eeSend, code); // unless an error is being reported already
         return;
     }
-    if (m_outOffset == m_out.size()) {
-        m_out.clear();
-        m_outOffset = 0;
-        if (m_state == State::Draining && m_holds == 0) {
-            close();
-            return;
-        }
+    if (m_out.isEmpty() && m_state == State::Draining && m_holds == 0) {
+        close();
+        return;
     }
     updateNotifiers();
 }
@@ -450,13 +446,15 @@ void ClientSocket::updateNotifiers()
     if (m_fd < 0)
         return;
     // Reads also pause while much waits to be sent, so that a client that never reads
-    // cannot make the server hold more. A queued read takes more bytes until one event's
-    // worth is there; nothing follows an end.
+    // cannot make the server hold more memory or files. A queued read takes more bytes
+    // until one event's worth is there; nothing follows an end.
     const bool takesBytes = m_state == State::Reading
                             || (m_state == State::Queued && m_endWaiting == End::None
                                 && m_in.size() < kMaxReadPerEvent);
-    m_readNotifier->setEnabled(takesBytes && bytesToWrite() < ServerSocket::kOutputHighWater);
-    m_writeNotifier->setEnabled(m_state != State::ReportingError && bytesToWrite() > 0);
+    m_readNotifier->setEnabled(takesBytes
+                               && m_out.sourceCount() < ServerSocket::kMaxQueuedStreams
+                               && bytesToWrite() < ServerSocket::kOutputHighWater);
+    m_writeNotifier->setEnabled(m_state != State::ReportingError && !m_out.isEmpty());
 }
 
 void ClientSocket::closeFd()

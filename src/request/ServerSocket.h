@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "request/OutputQueue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -36,6 +38,9 @@ public:
     // closed. The bytes go out when the handler that sent them returns, so a frame sent
     // in several parts leaves in one piece.
     void SendText(const QByteArray &text);
+    // Queues what stream makes after everything queued before, in the same way; it is
+    // asked for its bytes as the connection takes them, and dropped with the connection.
+    void SendStream(std::unique_ptr<OutputSource> stream);
     // Dotted IPv4 address of the other end; empty once the connection is closed.
     QByteArray RemoteAddress() const;
 
@@ -47,7 +52,11 @@ public:
     }
     // Reset, failed or shut down: nothing sent on it can arrive (a half close is not).
     bool isClosed() const { return m_state == State::Closed; }
-    qint64 bytesToWrite() const { return m_out.size() - m_outOffset; }
+    // Asks the kernel (a system call) whether the other end has reset the connection,
+    // before this layer has read that; true also once closed. A half close is no reset.
+    bool peerReset() const;
+    // Bytes queued and not sent yet, what streams still have to send included.
+    qint64 bytesToWrite() const { return m_out.size(); }
 
 private:
     // The server creates connections and calls the transitions marked "server" below;
@@ -108,8 +117,7 @@ private:
     // the layer saw an end that came without bytes), and the order queued between equals.
     qint64 m_arrivalNs = 0;
     quint64 m_arrivalOrder = 0;
-    QByteArray m_out; // queued, not yet sent
-    qsizetype m_outOffset = 0;
+    OutputQueue m_out; // queued, not yet sent
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
 };
@@ -168,6 +176,8 @@ public:
     // Read events of a connection pause while this many bytes wait to be sent on it, so
     // a client that never reads cannot make the server hold more.
     static constexpr qint64 kOutputHighWater = 32 * 1024 * 1024;
+    // ... and while this many streams wait on it: each may hold an open file.
+    static constexpr int kMaxQueuedStreams = 8;
     // Read handlers that may run nested inside each other; further read events wait
     // until one of them has returned (keeps the stack bounded under heavy load).
     static constexpr int kMaxNestedReads = 64;

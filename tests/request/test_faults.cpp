@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 using namespace www;
+using wwwtest::residentKiB;
 using wwwtest::waitFor;
 
 namespace {
@@ -49,18 +50,6 @@ int envInt(const char *name, int fallback)
     bool ok = false;
     const int n = value.toInt(&ok);
     return ok && n > 0 ? n : fallback;
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // A raw loopback client. Non-blocking after connect; closes (or resets) when destroyed.
@@ -308,8 +297,9 @@ TEST_F(FaultTest, clientsLeavingDuringTheDelay_othersServedAndNothingHeld)
 
 // A client that resets its connection while its request waits gets no frame, and the
 // server does no work for one: the page is opened, not read. The page here is a sparse
-// file far larger than memory, so reading it would fail to allocate and end in an error
-// report. The log and the large display still tell found from not found.
+// file far larger than memory, which no answer may read whole (test_page_stream checks
+// that nothing of a large page is read). The log and the large display still tell found
+// from not found.
 TEST_F(FaultTest, resetBeforeTheFrame_pageOpenedButNotRead)
 {
     QFile overcommit(QStringLiteral("/proc/sys/vm/overcommit_memory"));

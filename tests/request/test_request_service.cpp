@@ -46,18 +46,6 @@ class RequestServiceTest : public wwwtest::ServiceFixture
 protected:
     void logged(const QByteArray &line) override { m_log << line; }
 
-    std::unique_ptr<QTcpSocket> connectClient()
-    {
-        auto client = std::make_unique<QTcpSocket>();
-        client->connectToHost(QStringLiteral("127.0.0.1"), m_port);
-        const int before = m_service->socket().connectionCount();
-        EXPECT_TRUE(waitFor([&] {
-            return client->state() == QAbstractSocket::ConnectedState
-                   && m_service->socket().connectionCount() > before;
-        }));
-        return client;
-    }
-
     // Reads up to and including the first end marker; what follows stays in *buffer.
     static QByteArray readFrame(QTcpSocket &client, QByteArray *buffer = nullptr)
     {

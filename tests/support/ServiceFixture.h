@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,19 @@ protected:
     }
 
     virtual void logged(const QByteArray &line) = 0;
+
+    // A client connected to the service, once the service has accepted it.
+    std::unique_ptr<QTcpSocket> connectClient()
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        const int before = m_service->socket().connectionCount();
+        EXPECT_TRUE(waitFor([&] {
+            return client->state() == QAbstractSocket::ConnectedState
+                   && m_service->socket().connectionCount() > before;
+        }));
+        return client;
+    }
 
     void page(const QString &relative, const QByteArray &bytes)
     {

@@ -101,6 +101,18 @@ bool runningAsRoot()
     return ::geteuid() == 0;
 }
 
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 CapturedMessages *CapturedMessages::s_current = nullptr;
 
 CapturedMessages::CapturedMessages(const char *category)

@@ -50,6 +50,9 @@ int connectLoopback(quint16 port);
 // True when running as root, where permission tests cannot work.
 bool runningAsRoot();
 
+// This process's resident memory (VmRSS) in KiB; -1 when it cannot be read.
+qint64 residentKiB();
+
 // Keeps the messages of one logging category ("www.settings") while it lives, instead of
 // printing them; messages of other categories pass on as before.
 class CapturedMessages

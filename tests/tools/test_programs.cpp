@@ -145,6 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "86400)"},
         UsageCase {"benchWithoutHost", "www-bench", toArgs({}),
                    "www-bench: missing arguments; usage: www-bench [OPTIONS] HOST"},
+        UsageCase {"benchHttpPathNotAbsolute", "www-bench", toArgs({"--http-path=a b", "h"}),
+                   "www-bench: --http-path: 'a b' is not a path beginning with '/' without "
+                   "blanks or control characters"},
+        UsageCase {"benchTargetWithHttp", "www-bench", toArgs({"--http", "--target", "x", "h"}),
+                   "www-bench: --target: not used with --http; give the path with --http-path"},
         UsageCase {"serverUnknownOption", "www-server", toArgs({"-x"}),
                    "www-server: unknown option '-x'; usage: www-server [LOCAL_ADDRESS]"},
         UsageCase {"serverUnknownLongOption", "www-server", toArgs({"--verbose", "10.0.0.7"}),

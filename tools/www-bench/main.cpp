@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
 //
-// www-bench: load generator for the request protocol. Keeps N connections open, each with
-// exactly one request in flight: send "REQUEST:" + target, read until the bytes received
-// end with "\r\n<end>", send the next. One thread and epoll; a frame may arrive in any
-// number of pieces, so only the last bytes of the stream are kept to spot its end.
+// www-bench: load generator for the request protocol, and for HTTP/1.1 so that another
+// web server can be measured with the same client. Keeps N connections open, each with
+// exactly one request in flight: send "REQUEST:" + target and read until the bytes
+// received end with "\r\n<end>" (or send a GET and read the header and Content-Length
+// bytes of body), then send the next. One thread and epoll; an answer may arrive in any
+// number of pieces, so only its first bytes and the last bytes of the stream are kept.
 
 #include "settings/CommandLine.h"
 
@@ -22,6 +24,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -46,13 +49,19 @@ const char kHelp[] =
     "                     fractions allowed)\n"
     "  --requests N       stop after N answered requests (default: no limit)\n"
     "  --target T         request target (default \"index.txt\")\n"
+    "  --http             speak HTTP/1.1 instead: keep-alive GET requests, answers\n"
+    "                     framed by Content-Length (for measuring another web server\n"
+    "                     with the same client)\n"
+    "  --http-path P      the path of the GET requests, beginning with '/' (default\n"
+    "                     \"/\"); implies --http\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
     "Errors: failed connects, connections the server closed or reset, and frames that\n"
     "do not begin with \"<received from \" or that are a not-found or error frame (the\n"
     "target is expected to exist). A page line that reads \"<end>\" would end a frame\n"
-    "early: benchmark pages must not contain one.\n"
+    "early: benchmark pages must not contain one. With --http: answers whose status is\n"
+    "not 200, without a Content-Length, or with bytes after the body.\n"
     "\n"
     "The last line of output is machine-readable:\n"
     "  RESULT requests=N seconds=S rps=R p50_us=A p99_us=B max_us=C errors=E bytes_per_s=X\n"
@@ -65,6 +74,8 @@ constexpr char kHeader[] = "<received from ";
 constexpr size_t kHeaderLength = sizeof kHeader - 1;
 // Enough of a frame's beginning to see the header and the not-found or error line.
 constexpr size_t kHeadKeep = 512;
+// An HTTP header longer than this is refused (nginx sends about 250 bytes).
+constexpr size_t kHttpHeadMax = 16 * 1024;
 
 uint64_t nowNs()
 {
@@ -73,15 +84,126 @@ uint64_t nowNs()
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
+// What one piece of received bytes did to the answer in progress.
+enum class Progress { More, Answered, Failed };
+
+// The answer to the request in flight on one connection, in the request protocol: its
+// first bytes (to check the header and spot a not-found or error frame) and the last
+// bytes of the stream (to spot the end marker in whatever pieces it arrives).
+class FrameAnswer
+{
+public:
+    void start()
+    {
+        m_head.clear();
+        m_tailLength = 0;
+    }
+
+    Progress take(const char *data, size_t got)
+    {
+        if (m_head.size() < kHeadKeep)
+            m_head.append(data, std::min(got, kHeadKeep - m_head.size()));
+        if (got >= kEndLength) {
+            std::memcpy(m_tail, data + got - kEndLength, kEndLength);
+            m_tailLength = kEndLength;
+        } else {
+            char joined[2 * kEndLength];
+            std::memcpy(joined, m_tail, m_tailLength);
+            std::memcpy(joined + m_tailLength, data, got);
+            const size_t total = m_tailLength + got;
+            const size_t keep = std::min(total, kEndLength);
+            std::memcpy(m_tail, joined + total - keep, keep);
+            m_tailLength = keep;
+        }
+        if (m_tailLength < kEndLength || std::memcmp(m_tail, kEnd, kEndLength) != 0)
+            return Progress::More; // the frame goes on in a later read
+        if (m_head.compare(0, kHeaderLength, kHeader) != 0
+            || m_head.find(" not found on this server>\r\n") != std::string::npos
+            || m_head.find("\r\n\r\nFehler in Anfrage\r\n") != std::string::npos)
+            return Progress::Failed;
+        return Progress::Answered;
+    }
+
+private:
+    std::string m_head;
+    char m_tail[kEndLength] = {};
+    size_t m_tailLength = 0;
+};
+
+// The answer to a GET on a keep-alive connection: the header up to the empty line, then
+// as many bytes of body as its Content-Length says. Only "200" counts as answered.
+class HttpAnswer
+{
+public:
+    void start()
+    {
+        m_head.clear();
+        m_bodyLeft = 0;
+        m_inBody = false;
+    }
+
+    Progress take(const char *data, size_t got)
+    {
+        if (!m_inBody) {
+            const size_t before = m_head.size();
+            m_head.append(data, got);
+            const size_t end = m_head.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
+            if (end == std::string::npos)
+                return m_head.size() > kHttpHeadMax ? Progress::Failed : Progress::More;
+            std::optional<uint64_t> length = contentLength(end);
+            if (!length || m_head.compare(0, 13, "HTTP/1.1 200 ") != 0)
+                return Progress::Failed;
+            const size_t bodyHere = m_head.size() - (end + 4);
+            if (bodyHere > *length)
+                return Progress::Failed; // bytes after the body: nothing was asked for them
+            m_bodyLeft = *length - bodyHere;
+            m_inBody = true;
+            return m_bodyLeft == 0 ? Progress::Answered : Progress::More;
+        }
+        if (got > m_bodyLeft)
+            return Progress::Failed;
+        m_bodyLeft -= got;
+        return m_bodyLeft == 0 ? Progress::Answered : Progress::More;
+    }
+
+private:
+    // The value of the Content-Length field among the header lines before headEnd.
+    std::optional<uint64_t> contentLength(size_t headEnd) const
+    {
+        size_t line = m_head.find("\r\n");
+        while (line != std::string::npos && line < headEnd) {
+            line += 2;
+            const size_t next = m_head.find("\r\n", line);
+            const size_t colon = m_head.find(':', line);
+            if (colon != std::string::npos && colon < next && colon - line == 14
+                && strncasecmp(m_head.data() + line, "Content-Length", 14) == 0) {
+                const char *p = m_head.data() + colon + 1;
+                while (*p == ' ' || *p == '\t')
+                    ++p;
+                char *stop = nullptr;
+                errno = 0;
+                const unsigned long long value = std::strtoull(p, &stop, 10);
+                if (stop == p || errno != 0)
+                    return std::nullopt;
+                return uint64_t(value);
+            }
+            line = next;
+        }
+        return std::nullopt;
+    }
+
+    std::string m_head;
+    uint64_t m_bodyLeft = 0;
+    bool m_inBody = false;
+};
+
 struct Connection
 {
     int fd = -1;
     uint64_t sentAt = 0;
     size_t unsent = 0; // bytes of the request not yet taken by the kernel
-    std::string head;  // first bytes of the frame in progress
-    char tail[kEndLength] = {};
-    size_t tailLength = 0;
-    uint64_t frameBytes = 0;
+    FrameAnswer frame;
+    HttpAnswer http;
 };
 
 struct Options
@@ -91,6 +213,8 @@ struct Options
     double duration = 10.0;
     uint64_t requests = 0;
     std::string target = "index.txt";
+    bool http = false;
+    std::string httpPath = "/";
     std::string host;
 };
 
@@ -104,6 +228,8 @@ std::optional<int> parseArguments(int argc, char **argv, Options *options)
     cli.addOption({QStringLiteral("duration")}, QStringLiteral("S"));
     cli.addOption({QStringLiteral("requests")}, QStringLiteral("N"));
     cli.addOption({QStringLiteral("target")}, QStringLiteral("T"));
+    cli.addOption({QStringLiteral("http")});
+    cli.addOption({QStringLiteral("http-path")}, QStringLiteral("P"));
     if (const std::optional<int> exit = cli.parse(argc, argv, 1, 1))
         return exit;
     std::optional<quint16> port;
@@ -121,6 +247,22 @@ std::optional<int> parseArguments(int argc, char **argv, Options *options)
     options->requests = uint64_t(requests.value_or(0));
     if (cli.isSet(QStringLiteral("target")))
         options->target = cli.value(QStringLiteral("target")).toStdString();
+    options->http = cli.isSet(QStringLiteral("http")) || cli.isSet(QStringLiteral("http-path"));
+    if (cli.isSet(QStringLiteral("http-path"))) {
+        const QByteArray path = cli.value(QStringLiteral("http-path"));
+        // The path goes into the request line as it is: no blank, no line end.
+        bool plain = path.startsWith('/');
+        for (const char c : path)
+            plain = plain && uchar(c) > ' ' && uchar(c) != 0x7f;
+        if (!plain)
+            return cli.usageError(QStringLiteral("--http-path: '%1' is not a path beginning "
+                                                 "with '/' without blanks or control characters")
+                                      .arg(QString::fromLatin1(path)));
+        options->httpPath = path.toStdString();
+    }
+    if (options->http && cli.isSet(QStringLiteral("target")))
+        return cli.usageError(
+            QStringLiteral("--target: not used with --http; give the path with --http-path"));
     options->host = cli.arguments().first().toStdString();
     return std::nullopt;
 }
@@ -162,7 +304,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "www-bench: cannot resolve %s\n", options.host.c_str());
         return 1;
     }
-    const std::string request = "REQUEST:" + options.target;
+    const std::string request = options.http ? "GET " + options.httpPath + " HTTP/1.1\r\nHost: "
+                                                   + options.host + "\r\n\r\n"
+                                             : "REQUEST:" + options.target;
 
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) {
@@ -212,9 +356,8 @@ int main(int argc, char **argv)
         ++errors;
     };
     auto sendRequest = [&](Connection &c, size_t index) {
-        c.head.clear();
-        c.tailLength = 0;
-        c.frameBytes = 0;
+        c.frame.start();
+        c.http.start();
         c.sentAt = nowNs();
         const ssize_t n = send(c.fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -283,34 +426,21 @@ int main(int argc, char **argv)
                 dropConnection(c); // closed or reset by the server
                 continue;
             }
-            const char *data = buffer.data();
-            const size_t got = size_t(n);
-            bytes += got;
-            c.frameBytes += got;
-            if (c.head.size() < kHeadKeep)
-                c.head.append(data, std::min(got, kHeadKeep - c.head.size()));
-            // Keep the last kEndLength bytes of the stream across reads.
-            if (got >= kEndLength) {
-                std::memcpy(c.tail, data + got - kEndLength, kEndLength);
-                c.tailLength = kEndLength;
-            } else {
-                char joined[2 * kEndLength];
-                std::memcpy(joined, c.tail, c.tailLength);
-                std::memcpy(joined + c.tailLength, data, got);
-                const size_t total = c.tailLength + got;
-                const size_t keep = std::min(total, kEndLength);
-                std::memcpy(c.tail, joined + total - keep, keep);
-                c.tailLength = keep;
+            bytes += uint64_t(n);
+            const Progress progress = options.http ? c.http.take(buffer.data(), size_t(n))
+                                                   : c.frame.take(buffer.data(), size_t(n));
+            if (progress == Progress::More)
+                continue;
+            if (progress == Progress::Failed && options.http) {
+                // Where the next answer would begin is unknown: the connection is given up
+                // (which counts the error).
+                dropConnection(c);
+                continue;
             }
-            if (c.tailLength < kEndLength || std::memcmp(c.tail, kEnd, kEndLength) != 0)
-                continue; // the frame goes on in a later read
-
             latencies.push_back(nowNs() - c.sentAt);
             ++answered;
-            if (c.head.compare(0, kHeaderLength, kHeader) != 0
-                || c.head.find(" not found on this server>\r\n") != std::string::npos
-                || c.head.find("\r\n\r\nFehler in Anfrage\r\n") != std::string::npos)
-                ++errors;
+            if (progress == Progress::Failed)
+                ++errors; // a whole frame, but a not-found or error frame
             if (options.requests && answered >= options.requests) {
                 stop = true;
                 break;
@@ -335,9 +465,9 @@ int main(int argc, char **argv)
     const double p99 = percentileUs(latencies, 0.99);
     const double maxUs = double(maxNs) / 1000.0;
 
-    std::printf("www-bench: %d connection(s) to %s:%d, target \"%s\", %.2f s\n",
-                options.connections, options.host.c_str(), options.port, options.target.c_str(),
-                seconds);
+    std::printf("www-bench: %d connection(s) to %s:%d, %s \"%s\", %.2f s\n", options.connections,
+                options.host.c_str(), options.port, options.http ? "HTTP GET" : "target",
+                options.http ? options.httpPath.c_str() : options.target.c_str(), seconds);
     std::printf("  requests   %llu (%.1f/s)\n", static_cast<unsigned long long>(answered), rps);
     std::printf("  bytes      %llu (%.2f MiB/s)\n", static_cast<unsigned long long>(bytes),
                 bps / (1024.0 * 1024.0));
