@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,9 +28,10 @@ namespace {
 class ScriptedServer
 {
 public:
-    ScriptedServer(QByteArray requestEnd, QByteArrayList pieces)
+    ScriptedServer(QByteArray requestEnd, QByteArrayList pieces, int connections = 1)
         : m_requestEnd(std::move(requestEnd))
         , m_pieces(std::move(pieces))
+        , m_connections(connections)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
@@ -37,7 +39,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), length) != 0
-            || ::listen(m_listen, 1) != 0
+            || ::listen(m_listen, connections) != 0
             || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
@@ -60,6 +62,14 @@ public:
         return m_firstRequest;
     }
 
+    // Once the client has gone: connections that ended with a reset or a failed send
+    // instead of the client's orderly end.
+    int abruptEnds()
+    {
+        stop();
+        return m_abruptEnds.load();
+    }
+
 private:
     void stop()
     {
@@ -70,38 +80,57 @@ private:
 
     void serve()
     {
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
+        std::vector<std::thread> workers;
+        for (int i = 0; i < m_connections; ++i) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            workers.emplace_back([this, fd, i] { answer(fd, i == 0); });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+
+    void answer(int fd, bool first)
+    {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         QByteArray request;
         char buffer[4096];
-        for (;;) {
+        bool abrupt = false;
+        while (!abrupt) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
+            if (n <= 0) {
+                abrupt = n < 0;
                 break;
+            }
             request.append(buffer, n);
             if (!request.endsWith(m_requestEnd))
                 continue;
-            if (m_firstRequest.isEmpty())
+            if (first && m_firstRequest.isEmpty())
                 m_firstRequest = request;
             request.clear();
             for (const QByteArray &piece : std::as_const(m_pieces)) {
-                if (::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL) < 0)
+                if (::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL) < 0) {
+                    abrupt = true;
                     break;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         }
+        if (abrupt)
+            ++m_abruptEnds;
         ::close(fd);
     }
 
     QByteArray m_requestEnd;
     QByteArrayList m_pieces;
+    int m_connections;
     int m_listen = -1;
     quint16 m_port = 0;
     std::thread m_thread;
     QByteArray m_firstRequest;
+    std::atomic<int> m_abruptEnds {0};
 };
 
 struct AnswerCase
@@ -186,5 +215,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabc"},
                     false}),
     [](const testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
+
+// At the end of a measurement, answers are still under way on the other connections.
+// The server must see each connection end in order after its answer: the desktop
+// program opens a message box for every reset.
+TEST(BenchEnd, everyConnectionEndsInOrderAfterTheAnswerUnderWay)
+{
+    constexpr int kConnections = 4;
+    ScriptedServer server("REQUEST:x",
+                          {"<received from 10.0.0.7 >\r\n\r\nab", "c\r\n", "d\r\n\r\n<end>"},
+                          kConnections);
+    ASSERT_NE(server.port(), 0);
+    QProcess bench;
+    bench.start(QStringLiteral(WWW_BENCH),
+                {QStringLiteral("--port"), QString::number(server.port()),
+                 QStringLiteral("--connections"), QString::number(kConnections),
+                 QStringLiteral("--requests"), QStringLiteral("10"), QStringLiteral("--target"),
+                 QStringLiteral("x"), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(bench.waitForFinished(30000));
+    const QByteArray out = bench.readAllStandardOutput();
+    EXPECT_EQ(bench.exitCode(), 0) << out.data();
+    EXPECT_TRUE(out.contains("RESULT requests=10 ")) << out.data();
+    EXPECT_EQ(server.abruptEnds(), 0);
+}
 
 } // namespace

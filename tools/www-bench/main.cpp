@@ -57,6 +57,10 @@ const char kHelp[] =
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
+    "When the time is up or N requests are answered, the answers under way are read\n"
+    "(not counted) and each connection is closed after its answer, so that the server\n"
+    "sees orderly ends and no resets; at most 10 s are waited for them.\n"
+    "\n"
     "Errors: failed connects, connections the server closed or reset, and frames that\n"
     "do not begin with \"<received from \" or that are a not-found or error frame (the\n"
     "target is expected to exist). A page line that reads \"<end>\" would end a frame\n"
@@ -68,6 +72,8 @@ const char kHelp[] =
     "Exit status: 0 when requests were answered without errors, 1 otherwise (also when\n"
     "HOST cannot be resolved or reached), 2 for bad usage.\n";
 
+// How long the answers under way at the end of a measurement may take.
+constexpr uint64_t kDrainNs = 10'000'000'000;
 constexpr char kEnd[] = "\r\n<end>";
 constexpr size_t kEndLength = sizeof kEnd - 1;
 constexpr char kHeader[] = "<received from ";
@@ -383,12 +389,30 @@ int main(int argc, char **argv)
 
     std::vector<char> buffer(256 * 1024);
     std::vector<epoll_event> events(size_t(std::max(open, 1)));
-    bool stop = false;
-    while (!stop && open > 0) {
+    // When the measurement ends, the answers still under way are read (not counted)
+    // and every connection is closed once it has nothing in flight, so that the server
+    // sees an orderly end and no reset: to the desktop program, a reset is a connection
+    // error that opens a message box.
+    bool draining = false;
+    uint64_t end = 0;
+    const auto closeQuietly = [&](Connection &c) {
+        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        close(c.fd);
+        c.fd = -1;
+        --open;
+    };
+    const auto startDraining = [&](uint64_t now) {
+        draining = true;
+        end = now;
+    };
+    while (open > 0) {
         const uint64_t now = nowNs();
-        if (now >= deadline)
-            break;
-        const int timeoutMs = int(std::min<uint64_t>((deadline - now) / 1000000 + 1, 100));
+        if (!draining && now >= deadline)
+            startDraining(now);
+        if (draining && now >= end + kDrainNs)
+            break; // what is still open is closed below, as before
+        const uint64_t until = draining ? end + kDrainNs : deadline;
+        const int timeoutMs = int(std::min<uint64_t>((until - now) / 1000000 + 1, 100));
         const int ready = epoll_wait(epoll, events.data(), int(events.size()), timeoutMs);
         if (ready < 0) {
             if (errno == EINTR)
@@ -396,7 +420,7 @@ int main(int argc, char **argv)
             std::perror("www-bench: epoll_wait");
             break;
         }
-        for (int e = 0; e < ready && !stop; ++e) {
+        for (int e = 0; e < ready; ++e) {
             const size_t index = size_t(events[size_t(e)].data.u64);
             Connection &c = connections[index];
             if (c.fd < 0)
@@ -426,7 +450,8 @@ int main(int argc, char **argv)
                 dropConnection(c); // closed or reset by the server
                 continue;
             }
-            bytes += uint64_t(n);
+            if (!draining)
+                bytes += uint64_t(n);
             const Progress progress = options.http ? c.http.take(buffer.data(), size_t(n))
                                                    : c.frame.take(buffer.data(), size_t(n));
             if (progress == Progress::More)
@@ -437,18 +462,25 @@ int main(int argc, char **argv)
                 dropConnection(c);
                 continue;
             }
+            if (draining) {
+                closeQuietly(c);
+                continue;
+            }
             latencies.push_back(nowNs() - c.sentAt);
             ++answered;
             if (progress == Progress::Failed)
                 ++errors; // a whole frame, but a not-found or error frame
             if (options.requests && answered >= options.requests) {
-                stop = true;
-                break;
+                startDraining(nowNs());
+                closeQuietly(c);
+                continue;
             }
             sendRequest(c, index);
         }
     }
-    const double seconds = double(nowNs() - start) / 1e9;
+    if (!draining)
+        end = nowNs();
+    const double seconds = double(end - start) / 1e9;
 
     for (Connection &c : connections) {
         if (c.fd >= 0)
