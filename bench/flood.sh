@@ -51,6 +51,12 @@ def run_bench():
                          capture_output=True, text=True).stdout
     return dict(kv.split('=') for kv in out.strip().splitlines()[-1].split()[1:])
 
+probe = socket.socket()
+try:
+    probe.bind(('127.0.0.1', port))
+except OSError as error:
+    sys.exit('flood.sh: port %d: %s (choose another with PORT=N)' % (port, error.strerror))
+probe.close()
 server = subprocess.Popen(['taskset', '-c', str(server_cpu), serverd, '--config-dir', work,
                            '--port', str(port), '--files-dir', work + '/files', '127.0.0.1'],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -61,6 +67,8 @@ try:
             break
         except OSError:
             time.sleep(0.05)
+    if server.poll() is not None:
+        sys.exit('flood.sh: www-serverd did not start')
     rows = []
     before = cpu_ms(server.pid)
     quiet = run_bench()
