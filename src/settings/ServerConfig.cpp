@@ -54,6 +54,7 @@ ServerStartup ReadServerConfig(const QByteArray &programDir, const QByteArray &l
     startup.domain = overrides.serverName.value_or(settings.domain);
     startup.platz = settings.platz;
     startup.delay = settings.delay;
+    startup.settingsFromFile = settings.fromFile;
 
     // An empty files directory stands for the working directory, which exists.
     if (!config.FilesDir.isEmpty() && !isDirectory(config.FilesDir)) {

@@ -40,6 +40,7 @@ struct ServerStartup
     QByteArray domain; // "Domain" of this machine's section, or the server-name override
     QByteArray platz;  // "Platz" of this machine's section
     qint32 delay = 0;  // "delay", unbounded
+    bool settingsFromFile = false; // www.ini was there and could be read
 };
 
 // The configuration directory of any program of the class: the one its command line gives

@@ -74,12 +74,14 @@ LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAd
     // The order of the reads is the order in which the start-up sequence fills the state.
     IniFile ini(iniPath);
     QString error;
+    LoadedSettings settings;
     if (!ini.reload(&error)) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("cannot read %1 (%2); using the default settings")
                    .arg(QFile::decodeName(iniPath), error);
+    } else {
+        settings.fromFile = QFileInfo::exists(QFile::decodeName(iniPath));
     }
-    LoadedSettings settings;
     settings.port = readIntegerSetting(ini, "common", "www-port", 5080);
     settings.filesDir = platform::DirectoryValue(
         ini.readString("common", "www-files", platform::DefaultFilesDir()));

@@ -18,6 +18,7 @@ struct LoadedSettings
     QByteArray domain;                // section localAddress / "Domain"
     QByteArray platz;                 // section localAddress / "Platz"
     qint32 delay = 0;                 // "common" / "delay", unbounded
+    bool fromFile = false;            // the file was there and could be read
 };
 
 // The configuration directory: "Pfad" of section "Config" in the suite settings file,

@@ -105,6 +105,7 @@ struct WarningCase
     QByteArray ini;                                  // written when not empty
     qint32 port;
     QStringList warnings; // "<root>" stands for the temporary directory
+    bool fromFile = true; // the status line may say the settings came from www.ini
 };
 
 void PrintTo(const WarningCase &c, std::ostream *os)
@@ -129,6 +130,7 @@ TEST_P(ServerConfigWarnings, eachUnreadableSettingIsNamedAndTheDefaultStays)
     QStringList expected = c.warnings;
     expected.replaceInStrings(QStringLiteral("<root>"), QFile::decodeName(m_root));
     EXPECT_EQ(m_warnings.lines, expected);
+    EXPECT_EQ(s.settingsFromFile, c.fromFile);
 }
 
 const QByteArray kFiles = "[common]\r\nwww-files=" + QFile::encodeName(QDir::tempPath()) + "\r\n";
@@ -141,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      5080,
                      {QStringLiteral("configuration directory <root>gone/ does not exist; "
-                                     "using the default settings")}},
+                                     "using the default settings")},
+                     false},
         // A directory in the file's place cannot be read, not even by root.
         WarningCase {"unreadableIni",
                      [](ServerConfigTest &t) {
@@ -150,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      5080,
                      {QStringLiteral("cannot read <root>config/www.ini (file to open is a "
-                                     "directory); using the default settings")}},
+                                     "directory); using the default settings")},
+                     false},
         WarningCase {"valuesThatAreNoNumbers",
                      nullptr,
                      kFiles + "www-port=8080tcp\r\nGrossanzeige=ja\r\ndelay=\r\n",
@@ -168,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                      5080,
                      {QStringLiteral("files directory /no/such/dir/ does not exist; no page is "
                                      "found until it is created")}},
-        WarningCase {"missingIniFileIsNoFault", nullptr, {}, 5080, {}}),
+        WarningCase {"missingIniFileIsNoFault", nullptr, {}, 5080, {}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

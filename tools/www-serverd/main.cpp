@@ -284,16 +284,16 @@ int main(int argc, char **argv)
         flushOutput();
         return kExitCannotStart;
     }
-    const bool haveIni = QFileInfo::exists(QFile::decodeName(state.IniPath));
     www::LogMessage(
         www::LogPriority::Info,
         QStringLiteral("%1:%2, server name \"%3\", pages from %4, settings from %5")
             .arg(www::fromCp1252(state.LocalAddress))
             .arg(service.socket().listeningPort())
             .arg(www::fromCp1252(inputs.name), QFile::decodeName(state.WebRoot),
-                 haveIni ? QFile::decodeName(state.IniPath)
-                         : QStringLiteral("the defaults (no %1)")
-                               .arg(QFile::decodeName(state.IniPath))));
+                 startup.settingsFromFile
+                     ? QFile::decodeName(state.IniPath)
+                     : QStringLiteral("the defaults (not read: %1)")
+                           .arg(QFile::decodeName(state.IniPath))));
     display.setStatusText(QByteArrayLiteral("Listening..."));
 
     app.exec();
