@@ -354,11 +354,14 @@ int main(int argc, char **argv)
     uint64_t answered = 0;
     uint64_t bytes = 0;
 
-    auto dropConnection = [&](Connection &c) {
+    const auto closeConnection = [&](Connection &c) {
         epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
         close(c.fd);
         c.fd = -1;
         --open;
+    };
+    auto dropConnection = [&](Connection &c) {
+        closeConnection(c);
         ++errors;
     };
     auto sendRequest = [&](Connection &c, size_t index) {
@@ -395,12 +398,6 @@ int main(int argc, char **argv)
     // error that opens a message box.
     bool draining = false;
     uint64_t end = 0;
-    const auto closeQuietly = [&](Connection &c) {
-        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
-        close(c.fd);
-        c.fd = -1;
-        --open;
-    };
     const auto startDraining = [&](uint64_t now) {
         draining = true;
         end = now;
@@ -463,7 +460,7 @@ int main(int argc, char **argv)
                 continue;
             }
             if (draining) {
-                closeQuietly(c);
+                closeConnection(c);
                 continue;
             }
             latencies.push_back(nowNs() - c.sentAt);
@@ -472,7 +469,7 @@ int main(int argc, char **argv)
                 ++errors; // a whole frame, but a not-found or error frame
             if (options.requests && answered >= options.requests) {
                 startDraining(nowNs());
-                closeQuietly(c);
+                closeConnection(c);
                 continue;
             }
             sendRequest(c, index);
