@@ -8,7 +8,7 @@ namespace www {
 
 QByteArray MachineDir(const ServerConfig &config)
 {
-    return config.ConfigDir + config.LocalAddress;
+    return config.configDir + config.localAddress;
 }
 
 QByteArray SharedPageTree(const ServerConfig &config)
@@ -24,11 +24,11 @@ bool ShouldOfferImport(const ServerConfig &config)
 bool ImportSharedPages(const ServerConfig &config, CopyProgress *progress,
                        const std::function<void()> &processPendingEvents, QString *error)
 {
-    if (ForceDirectories(config.WebRoot, error) == ForceResult::Raised)
+    if (ForceDirectories(config.webRoot, error) == ForceResult::Raised)
         return false;
     if (processPendingEvents)
         processPendingEvents();
-    CopyTree(SharedPageTree(config), config.FilesDir, progress);
+    CopyTree(SharedPageTree(config), config.filesDir, progress);
     return true;
 }
 
@@ -38,11 +38,11 @@ bool ExportLocalPages(const ServerConfig &config, PageStore &store, CopyProgress
     const QByteArray machineDir = MachineDir(config);
     if (ForceDirectories(machineDir, error) == ForceResult::Raised)
         return false;
-    QByteArray source = config.WebRoot;
+    QByteArray source = config.webRoot;
     if (source.endsWith('/'))
         source.chop(1);
     CopyTree(source, machineDir + '/', progress);
-    store.PagesSaved = false;
+    store.pagesSaved = false;
     return true;
 }
 

@@ -48,7 +48,7 @@ bool SendPageFrame(ClientSocket &socket, const QByteArray &header, OpenedPage pa
                 *error = stream->cannotReadText();
             return false;
         }
-        socket.SendStream(std::move(stream));
+        socket.sendStream(std::move(stream));
         return true;
     }
 
@@ -90,7 +90,7 @@ bool SendPageFrame(ClientSocket &socket, const QByteArray &header, OpenedPage pa
         break;
     }
     }
-    socket.SendText(frame);
+    socket.sendText(frame);
     return true;
 }
 

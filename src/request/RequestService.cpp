@@ -48,18 +48,18 @@ void RequestService::appendLog(const QByteArray &line)
     Q_EMIT logLine(line);
 }
 
-void RequestService::ServerSocket1Accept(ServerSocket *, ClientSocket *Socket)
+void RequestService::onAccept(ClientSocket *socket)
 {
     guarded(m_reporter, [&] {
         m_display.beep();
-        m_state.ClientAddress = Socket->RemoteAddress();
-        m_display.setStatusText("Connected to " + m_state.ClientAddress);
-        m_display.setClientLabel(m_state.ClientAddress);
+        m_state.clientAddress = socket->remoteAddress();
+        m_display.setStatusText("Connected to " + m_state.clientAddress);
+        m_display.setClientLabel(m_state.clientAddress);
         m_display.setPanelColour(DisplayState::clYellow);
     });
 }
 
-void RequestService::ServerSocket1ClientDisconnect(ServerSocket *, ClientSocket *)
+void RequestService::onDisconnect(ClientSocket *)
 {
     guarded(m_reporter, [&] {
         m_display.setStatusText(QByteArrayLiteral("Listening..."));
@@ -70,36 +70,36 @@ void RequestService::ServerSocket1ClientDisconnect(ServerSocket *, ClientSocket 
     });
 }
 
-void RequestService::ServerSocket1ClientError(ServerSocket *, ClientSocket *, ErrorEvent,
-                                              int &ErrorCode)
+void RequestService::onError(ClientSocket *, SocketOperation,
+                                              int &errorCode)
 {
     guarded(m_reporter, [&] {
         m_reporter.showConnectionError(QStringLiteral("Fehler bei Verbindung zu ")
-                                       + fromCp1252(m_state.ClientAddress));
+                                       + fromCp1252(m_state.clientAddress));
     });
-    ErrorCode = 0;
+    errorCode = 0;
 }
 
-void RequestService::ServerSocketException(const QString &message)
+void RequestService::onSocketFailure(const QString &message)
 {
     m_reporter.reportError(message);
 }
 
-void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socket)
+void RequestService::onRead(ClientSocket *socket)
 {
     guarded(m_reporter, [&] {
-        const QByteArray received = Socket->ReceiveText();
+        const QByteArray received = socket->receiveText();
         if (received.isEmpty())
             return; // a failed receive: nothing arrived, the error event tells the rest
 
         const ParsedRequest request =
-            ParseRequest(received, m_state.LocalAddress, m_inputs.serverName());
-        appendLog(m_state.ClientAddress + "  " + request.mappedPath);
+            ParseRequest(received, m_state.localAddress, m_inputs.serverName());
+        appendLog(m_state.clientAddress + "  " + request.mappedPath);
         if (!request.isRequest)
             return;
 
         m_display.setRequestLabel(request.target);
-        m_display.setStatusText("Request from " + m_state.ClientAddress + " for " + request.target);
+        m_display.setStatusText("Request from " + m_state.clientAddress + " for " + request.target);
 
         // Lets the new texts be painted, and lets other clients (and further requests on
         // this connection) be served before this one is held back.
@@ -112,11 +112,11 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
         }
 
         // Each frame is queued whole and leaves when the handler returns.
-        QByteArray frame = FrameHeader(m_state.LocalAddress);
+        QByteArray frame = FrameHeader(m_state.localAddress);
         if (request.mappedPath.isEmpty()) {
             appendLog(QByteArrayLiteral("Error"));
             frame.append(kErrorLine).append(request.target).append("\r\n").append(kFrameEnd);
-            Socket->SendText(frame);
+            socket->sendText(frame);
             m_display.setResponseLabel(QByteArrayLiteral("fertig"));
             return;
         }
@@ -128,15 +128,15 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
         // half-closed client still reads, and gets its frame.
         OpenedPage page;
         QString error;
-        switch (OpenPage(m_state.WebRoot, request.mappedPath, &page, &error)) {
+        switch (OpenPage(m_state.webRoot, request.mappedPath, &page, &error)) {
         case PageRead::Failed:
             // Nothing is sent: the client gets no frame for a page it may not read.
             m_reporter.reportError(error);
             return;
         case PageRead::Read: {
-            const bool gone = Socket->isClosed()
-                              || (page.size() > kStreamedPageFrom && Socket->peerReset());
-            if (!gone && !SendPageFrame(*Socket, frame, std::move(page), &error)) {
+            const bool gone = socket->isClosed()
+                              || (page.size() > kStreamedPageFrom && socket->peerReset());
+            if (!gone && !SendPageFrame(*socket, frame, std::move(page), &error)) {
                 m_reporter.reportError(error);
                 return;
             }
@@ -149,7 +149,7 @@ void RequestService::ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socke
 
         appendLog(QByteArrayLiteral("not found"));
         frame.append(NotFoundLine(request.mappedPath)).append(kFrameEnd);
-        Socket->SendText(frame);
+        socket->sendText(frame);
         m_display.setResponseLabel(QByteArrayLiteral("not found"));
     });
 }

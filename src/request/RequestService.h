@@ -68,12 +68,12 @@ public:
     void setProcessEvents(std::function<void()> fn) { m_processEvents = std::move(fn); }
     void setSleep(std::function<void(int)> fn) { m_sleep = std::move(fn); }
 
-    void ServerSocket1Accept(ServerSocket *Sender, ClientSocket *Socket) override;
-    void ServerSocket1ClientRead(ServerSocket *Sender, ClientSocket *Socket) override;
-    void ServerSocket1ClientDisconnect(ServerSocket *Sender, ClientSocket *Socket) override;
-    void ServerSocket1ClientError(ServerSocket *Sender, ClientSocket *Socket, ErrorEvent event,
-                                  int &ErrorCode) override;
-    void ServerSocketException(const QString &message) override;
+    void onAccept(ClientSocket *socket) override;
+    void onRead(ClientSocket *socket) override;
+    void onDisconnect(ClientSocket *socket) override;
+    void onError(ClientSocket *socket, SocketOperation operation,
+                                  int &errorCode) override;
+    void onSocketFailure(const QString &message) override;
 
 Q_SIGNALS:
     // A line for the request log; the view selects the newest line.

@@ -140,7 +140,7 @@ ClientSocket::~ClientSocket()
     closeFd();
 }
 
-QByteArray ClientSocket::ReceiveText()
+QByteArray ClientSocket::receiveText()
 {
     // The layer has already taken every waiting byte out of the kernel when it raised
     // the read event (onReadable), so this is all that has arrived and not been read.
@@ -149,14 +149,14 @@ QByteArray ClientSocket::ReceiveText()
     return text;
 }
 
-void ClientSocket::SendText(const QByteArray &text)
+void ClientSocket::sendText(const QByteArray &text)
 {
     if (m_state == State::Closed)
         return;
     m_out.append(text);
 }
 
-void ClientSocket::SendStream(std::unique_ptr<OutputSource> stream)
+void ClientSocket::sendStream(std::unique_ptr<OutputSource> stream)
 {
     if (m_state == State::Closed)
         return;
@@ -173,7 +173,7 @@ bool ClientSocket::peerReset() const
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLERR | POLLHUP)) != 0;
 }
 
-QByteArray ClientSocket::RemoteAddress() const
+QByteArray ClientSocket::remoteAddress() const
 {
     return isOpen() ? m_remoteAddress : QByteArray();
 }
@@ -182,7 +182,7 @@ void ClientSocket::raiseAccept()
 {
     {
         Hold hold(m_holds);
-        m_server->m_handlers->ServerSocket1Accept(m_server, this);
+        m_server->m_handlers->onAccept(this);
     }
     handlerReturned();
 }
@@ -282,7 +282,7 @@ void ClientSocket::raiseQueued()
     if (end == End::Disconnect)
         raiseDisconnect();
     else
-        raiseError(eeReceive, m_endCode);
+        raiseError(SocketOperation::Receive, m_endCode);
 }
 
 void ClientSocket::deferRead()
@@ -303,7 +303,7 @@ void ClientSocket::raiseRead()
     m_server->enterRead();
     {
         Hold hold(m_holds);
-        m_server->m_handlers->ServerSocket1ClientRead(m_server, this);
+        m_server->m_handlers->onRead(this);
     }
     m_server->leaveRead();
     // Bytes the handler did not take are not lost: they wait for their turn once more,
@@ -321,7 +321,7 @@ void ClientSocket::raiseRead()
     m_server->resumeDeferredReads();
 }
 
-void ClientSocket::raiseError(ErrorEvent event, int code)
+void ClientSocket::raiseError(SocketOperation operation, int code)
 {
     if (m_state != State::Reading && m_state != State::Queued && m_state != State::ReadDeferred)
         return;
@@ -331,16 +331,16 @@ void ClientSocket::raiseError(ErrorEvent event, int code)
     int errorCode = code;
     {
         Hold hold(m_holds);
-        m_server->m_handlers->ServerSocket1ClientError(m_server, this, event, errorCode);
+        m_server->m_handlers->onError(this, operation, errorCode);
         if (errorCode != 0)
-            m_server->m_handlers->ServerSocketException(
-                socketErrorText(errorCode, event == eeSend ? "send" : "recv"));
+            m_server->m_handlers->onSocketFailure(
+                socketErrorText(errorCode, operation == SocketOperation::Send ? "send" : "recv"));
     }
     if (m_state != State::ReportingError) {
         handlerReturned(); // closed meanwhile, with the server socket
         return;
     }
-    if (event == eeSend) {
+    if (operation == SocketOperation::Send) {
         // A failed send closes the connection, and the disconnect event follows.
         m_out.clear();
         raiseDisconnect();
@@ -363,7 +363,7 @@ void ClientSocket::raiseDisconnect()
     m_readNotifier->setEnabled(false);
     {
         Hold hold(m_holds);
-        m_server->m_handlers->ServerSocket1ClientDisconnect(m_server, this);
+        m_server->m_handlers->onDisconnect(this);
     }
     handlerReturned();
 }
@@ -431,7 +431,7 @@ void ClientSocket::flush()
         if (m_state == State::Draining)
             close(); // already reported as disconnected: what was left goes nowhere
         else
-            raiseError(eeSend, code); // unless an error is being reported already
+            raiseError(SocketOperation::Send, code); // unless an error is being reported already
         return;
     }
     if (m_out.isEmpty() && m_state == State::Draining && m_holds == 0) {

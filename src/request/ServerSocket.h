@@ -19,7 +19,7 @@ class EpollEventDispatcher;
 class ServerSocket;
 
 // The operations that failed, as handed to the error handler.
-enum ErrorEvent { eeSend, eeReceive };
+enum class SocketOperation { Send, Receive };
 
 // One accepted TCP connection. Lives until it is closed (once its disconnect has been
 // handled and what was queued is sent, after an error the system reported by itself, or
@@ -33,16 +33,16 @@ public:
     ~ClientSocket() override;
 
     // All bytes that have arrived and not been read yet, as one text; can be empty.
-    QByteArray ReceiveText();
+    QByteArray receiveText();
     // Queues all bytes after those queued before. Does nothing once the connection is
     // closed. The bytes go out when the handler that sent them returns, so a frame sent
     // in several parts leaves in one piece.
-    void SendText(const QByteArray &text);
+    void sendText(const QByteArray &text);
     // Queues what stream makes after everything queued before, in the same way; it is
     // asked for its bytes as the connection takes them, and dropped with the connection.
-    void SendStream(std::unique_ptr<OutputSource> stream);
+    void sendStream(std::unique_ptr<OutputSource> stream);
     // Dotted IPv4 address of the other end; empty once the connection is closed.
-    QByteArray RemoteAddress() const;
+    QByteArray remoteAddress() const;
 
     // Open until its disconnect is raised or it is closed.
     bool isOpen() const
@@ -85,7 +85,7 @@ private:
     void deferRead();   // Reading or Queued -> ReadDeferred
     void resumeRead();  // server: ReadDeferred -> Queued or Reading
     void raiseRead();   // stays open
-    void raiseError(ErrorEvent event, int code); // open -> ReportingError -> Draining or Closed
+    void raiseError(SocketOperation operation, int code); // open -> ReportingError -> Draining or Closed
     void raiseDisconnect();                      // open -> Draining
     void close();                                // server and the above: any -> Closed
     void release();                              // Closed and no handler holds it: deleted later
@@ -106,7 +106,7 @@ private:
     // event loops let several hold it at once in any state (a read handler and, inside
     // it, the disconnect of the same connection); it is released when the last returns.
     int m_holds = 0;
-    QByteArray m_in; // read by the layer, not yet taken by ReceiveText
+    QByteArray m_in; // read by the layer, not yet taken by receiveText
     // What waits for its turn while Queued or ReadDeferred: the read event of m_in, and
     // an end found behind those bytes (or without any), raised right after their read.
     bool m_readWaiting = false;
@@ -129,13 +129,13 @@ class ServerSocketHandlers
 {
 public:
     virtual ~ServerSocketHandlers() = default;
-    virtual void ServerSocket1Accept(ServerSocket *Sender, ClientSocket *Socket) = 0;
-    virtual void ServerSocket1ClientRead(ServerSocket *Sender, ClientSocket *Socket) = 0;
-    virtual void ServerSocket1ClientDisconnect(ServerSocket *Sender, ClientSocket *Socket) = 0;
-    virtual void ServerSocket1ClientError(ServerSocket *Sender, ClientSocket *Socket,
-                                          ErrorEvent event, int &ErrorCode) = 0;
-    // A socket error that the error handler left unhandled (ErrorCode not 0).
-    virtual void ServerSocketException(const QString &message) = 0;
+    virtual void onAccept(ClientSocket *socket) = 0;
+    virtual void onRead(ClientSocket *socket) = 0;
+    virtual void onDisconnect(ClientSocket *socket) = 0;
+    virtual void onError(ClientSocket *socket,
+                                          SocketOperation operation, int &errorCode) = 0;
+    // A socket error that the error handler left unhandled (errorCode not 0).
+    virtual void onSocketFailure(const QString &message) = 0;
 };
 
 // A non-blocking TCP listener on every local IPv4 address, one ClientSocket per

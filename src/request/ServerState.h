@@ -8,13 +8,13 @@
 
 namespace www {
 
-// The server's state for one run: the configuration read at start, and what changes
-// while the server runs. Texts are 8-bit bytes.
+// The request service's state for one run: the configuration read at start, and the
+// client it last accepted. Texts are 8-bit bytes.
 struct ServerState : ServerConfig
 {
-    QByteArray ClientAddress;  // remote address of the most recently accepted client
-    QByteArray PageFileName;   // the editor's file, empty when unbound
-    bool StartPending = false; // the first timer tick after start has not run yet
+    // Remote address of the most recently accepted client; it names the client in the
+    // request log and the status texts, whichever connection an event concerns.
+    QByteArray clientAddress;
 };
 
 } // namespace www

@@ -28,7 +28,7 @@ QByteArray BuildAddressList(const QList<QHostAddress> &lookup,
 using AddressSelector = std::function<QByteArray(const QByteArray &list)>;
 using AddressDiscovery = std::function<QByteArray()>;
 
-// LocalAddress: the first command-line argument (args are the arguments after the program
+// localAddress: the first command-line argument (args are the arguments after the program
 // name), unchanged; otherwise the discovered list, and when it holds a CR (two or more
 // addresses) what select returns for it. select is not called otherwise.
 QByteArray DetermineLocalAddress(const QByteArrayList &args, const AddressSelector &select,

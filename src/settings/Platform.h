@@ -12,7 +12,7 @@ namespace www {
 // path or place is here.
 namespace platform {
 
-// The directory separator that ConfigDir, FilesDir and WebRoot end with: '/'.
+// The directory separator that configDir, filesDir and webRoot end with: '/'.
 char DirSeparator();
 
 // A directory value from a settings file ("Pfad", "www-files") or the command line as a

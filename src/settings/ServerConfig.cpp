@@ -31,37 +31,37 @@ ServerStartup ReadServerConfig(const QByteArray &programDir, const QByteArray &l
 {
     ServerStartup startup;
     ServerConfig &config = startup.config;
-    config.LocalAddress = localAddress;
-    config.ConfigDir = ResolveConfigDir(programDir, overrides.configDir);
-    config.IniPath = config.ConfigDir + "www.ini";
-    if (!isDirectory(config.ConfigDir)) {
+    config.localAddress = localAddress;
+    config.configDir = ResolveConfigDir(programDir, overrides.configDir);
+    config.iniPath = config.configDir + "www.ini";
+    if (!isDirectory(config.configDir)) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("configuration directory %1 does not exist; using the default "
                               "settings")
-                   .arg(QFile::decodeName(config.ConfigDir));
+                   .arg(QFile::decodeName(config.configDir));
     }
 
-    const LoadedSettings settings = LoadSettings(config.IniPath, localAddress);
-    config.Port = overrides.port.value_or(settings.port);
+    const LoadedSettings settings = LoadSettings(config.iniPath, localAddress);
+    config.port = overrides.port.value_or(settings.port);
     if (overrides.filesDir) {
-        config.FilesDir = platform::DirectoryValue(*overrides.filesDir);
-        config.WebRoot = config.FilesDir + "www" + platform::DirSeparator();
+        config.filesDir = platform::DirectoryValue(*overrides.filesDir);
+        config.webRoot = config.filesDir + "www" + platform::DirSeparator();
     } else {
-        config.FilesDir = settings.filesDir;
-        config.WebRoot = settings.webRoot;
+        config.filesDir = settings.filesDir;
+        config.webRoot = settings.webRoot;
     }
-    config.LargeDisplayAtStart = settings.largeDisplayAtStart;
+    config.largeDisplayAtStart = settings.largeDisplayAtStart;
     startup.domain = overrides.serverName.value_or(settings.domain);
     startup.platz = settings.platz;
     startup.delay = settings.delay;
     startup.settingsFromFile = settings.fromFile;
 
     // An empty files directory stands for the working directory, which exists.
-    if (!config.FilesDir.isEmpty() && !isDirectory(config.FilesDir)) {
+    if (!config.filesDir.isEmpty() && !isDirectory(config.filesDir)) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("files directory %1 does not exist; no page is found until it "
                               "is created")
-                   .arg(QFile::decodeName(config.FilesDir));
+                   .arg(QFile::decodeName(config.filesDir));
     }
     return startup;
 }

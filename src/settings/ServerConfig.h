@@ -11,16 +11,16 @@ namespace www {
 
 // Where this server stands for one run: its address and the values the start-up reads
 // from the settings files. Set once at start, never changed afterwards. Texts are 8-bit
-// bytes; directory values end with '/' (FilesDir is empty only when its setting is empty).
+// bytes; directory values end with '/' (filesDir is empty only when its setting is empty).
 struct ServerConfig
 {
-    QByteArray LocalAddress;          // own address text; names the server in every frame
-    QByteArray ConfigDir;             // shared configuration directory
-    QByteArray IniPath;               // ConfigDir + "www.ini"
-    QByteArray FilesDir;              // local files directory
-    QByteArray WebRoot;               // FilesDir + "www/": the pages
-    qint32 Port = 0;                  // listening TCP port
-    bool LargeDisplayAtStart = false; // "Grossanzeige"
+    QByteArray localAddress;          // own address text; names the server in every frame
+    QByteArray configDir;             // shared configuration directory
+    QByteArray iniPath;               // configDir + "www.ini"
+    QByteArray filesDir;              // local files directory
+    QByteArray webRoot;               // filesDir + "www/": the pages
+    qint32 port = 0;                  // listening TCP port
+    bool largeDisplayAtStart = false; // "Grossanzeige"
 };
 
 // What a command line may set instead of the settings files; unset means "as read".
@@ -50,7 +50,7 @@ QByteArray ResolveConfigDir(const QByteArray &programDir,
                             const std::optional<QByteArray> &fromCommandLine);
 
 // The start-up's reads, the same for the desktop program and the headless server:
-// ConfigDir (FindConfigDir from programDir), IniPath, LoadSettings for localAddress, then
+// configDir (FindConfigDir from programDir), iniPath, LoadSettings for localAddress, then
 // the overrides. What cannot be read (a missing configuration directory, an unreadable
 // www.ini, a value that is no number, a files directory that does not exist) gives the
 // defaults as before and one warning each on lcSettings, naming the file or key and what

@@ -56,7 +56,7 @@ class FileDialogSeam
 public:
     struct Use
     {
-        QString dialog;    // objectName: "OpenDialog1" or "SaveDialog1"
+        QString dialog;    // objectName: "openPageDialog" or "savePageDialog"
         QString directory; // the folder the dialog showed first
         QString fileName;  // the name offered (last returned, empty at first use)
         QString filter;    // the name filter selected, as the dialog shows it

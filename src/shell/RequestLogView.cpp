@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
-RequestLogView::RequestLogView(www::RequestLog *log, QWidget *parent)
+namespace www {
+
+RequestLogView::RequestLogView(RequestLog *log, QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_log(log)
 {
@@ -231,3 +233,5 @@ void RequestLogView::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
 }
+
+} // namespace www

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 namespace www {
+
 class RequestLog;
-}
 
 // The request log's list: one line per row, rows of a fixed height, one selected row.
 //
@@ -21,7 +21,7 @@ class RequestLogView : public QAbstractScrollArea
     Q_OBJECT
 
 public:
-    explicit RequestLogView(www::RequestLog *log, QWidget *parent = nullptr);
+    explicit RequestLogView(RequestLog *log, QWidget *parent = nullptr);
 
     static constexpr int kRowHeight = 13;
     // New lines are brought into view at most this often (about one screen frame).
@@ -55,7 +55,7 @@ private:
     void ensureVisible(int row);
     int rowAt(int y) const;
 
-    www::RequestLog *m_log;
+    RequestLog *m_log;
     int m_current = -1;
     // What the last sync showed: the line count and the selected row.
     qsizetype m_shownCount = 0;
@@ -64,3 +64,5 @@ private:
     QTimer m_syncTimer;
     QElapsedTimer m_lastSync;
 };
+
+} // namespace www

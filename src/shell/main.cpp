@@ -5,8 +5,8 @@
 #include "settings/CommandLine.h"
 #include "settings/ProgramLog.h"
 #include "shell/Application.h"
-#include "shell/TForm2.h"
-#include "shell/Twwwgross.h"
+#include "shell/LargeDisplay.h"
+#include "shell/ServerWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     // is still on screen; nothing else does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TForm2::Options options;
+    www::ServerWindow::Options options;
     options.programDir =
         QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).absolutePath()) + '/';
     options.args = cli.arguments();
@@ -94,13 +94,13 @@ int main(int argc, char *argv[])
     {
         // Created in this order and destroyed in the reverse one: the large display first,
         // then the main window, whose destructor closes the listening socket.
-        auto form2 = std::make_unique<TForm2>(options);
-        auto wwwgross = std::make_unique<Twwwgross>(form2.get(), form2->display());
-        form2->setLargeDisplay(wwwgross.get());
-        form2->show();
+        auto window = std::make_unique<www::ServerWindow>(options);
+        auto largeDisplay = std::make_unique<www::LargeDisplay>(window->display());
+        window->setLargeDisplay(largeDisplay.get());
+        window->show();
         QApplication::exec();
-        wwwgross.reset();
-        form2.reset();
+        largeDisplay.reset();
+        window.reset();
     }
     return www::kExitSuccess;
 }

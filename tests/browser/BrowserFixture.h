@@ -50,10 +50,10 @@ struct BrowserFixture
     BrowserFixture()
     {
         root = QFile::encodeName(temp.path()) + '/';
-        state.LocalAddress = "127.0.0.1";
-        state.FilesDir = root + "files/";
-        state.WebRoot = state.FilesDir + "www/";
-        QDir().mkpath(QFile::decodeName(state.WebRoot));
+        state.localAddress = "127.0.0.1";
+        state.filesDir = root + "files/";
+        state.webRoot = state.filesDir + "www/";
+        QDir().mkpath(QFile::decodeName(state.webRoot));
         inputs.name = "zoo.de";
         service = std::make_unique<www::RequestService>(state, display, inputs, reporter);
         QObject::connect(service.get(), &www::RequestService::logLine,
@@ -89,7 +89,7 @@ struct BrowserFixture
 
     void page(const QByteArray &relative, const QByteArray &bytes)
     {
-        QVERIFY(writeFile(QFile::decodeName(state.WebRoot + relative), bytes));
+        QVERIFY(writeFile(QFile::decodeName(state.webRoot + relative), bytes));
     }
 
     www::BrowserWindow &start(www::BrowserWindow::Options options = {})

@@ -286,7 +286,7 @@ private Q_SLOTS:
                                          "[127.0.0.1]\r\nDomain=zoo.de\r\n"));
         QProcess server;
         server.start(serverd, {QStringLiteral("--config-dir"), QFile::decodeName(f.root + "config"),
-                               QStringLiteral("--files-dir"), QFile::decodeName(f.state.FilesDir),
+                               QStringLiteral("--files-dir"), QFile::decodeName(f.state.filesDir),
                                QStringLiteral("127.0.0.1")});
         QVERIFY(server.waitForStarted());
         QByteArray said;

@@ -289,10 +289,10 @@ TEST_F(CopyTreeTest, importAndExportSteps_usePlainStringPaths)
 {
     ServerConfig state;
     PageStore pages;
-    state.LocalAddress = "10.0.0.7";
-    state.ConfigDir = bdir("config") + '/';
-    state.FilesDir = bdir("files") + '/';
-    state.WebRoot = state.FilesDir + "www/";
+    state.localAddress = "10.0.0.7";
+    state.configDir = bdir("config") + '/';
+    state.filesDir = bdir("files") + '/';
+    state.webRoot = state.filesDir + "www/";
     EXPECT_EQ(MachineDir(state), bdir("config/10.0.0.7"));
     EXPECT_EQ(SharedPageTree(state), bdir("config/10.0.0.7/www"));
 
@@ -313,9 +313,9 @@ TEST_F(CopyTreeTest, importAndExportSteps_usePlainStringPaths)
     EXPECT_EQ(wwwtest::readFile(dir("files/www/s/index.txt")), "shared");
 
     wwwtest::writeFile(dir("files/www/s/new.txt"), "new");
-    pages.PagesSaved = true;
+    pages.pagesSaved = true;
     ASSERT_TRUE(ExportLocalPages(state, pages, nullptr, &error));
-    EXPECT_FALSE(pages.PagesSaved);
+    EXPECT_FALSE(pages.pagesSaved);
     EXPECT_EQ(wwwtest::readFile(dir("config/10.0.0.7/www/s/new.txt")), "new");
     EXPECT_FALSE(QFileInfo::exists(dir("config/10.0.0.7/www/www")));
 }
@@ -324,16 +324,16 @@ TEST_F(CopyTreeTest, exportIntoMissingMachineDir_createsItAndClearsFlagEvenWitho
 {
     ServerConfig state;
     PageStore pages;
-    state.LocalAddress = "10.0.0.9";
-    state.ConfigDir = bdir("config") + '/';
-    state.WebRoot = bdir("files/www") + '/';
-    pages.PagesSaved = true;
+    state.localAddress = "10.0.0.9";
+    state.configDir = bdir("config") + '/';
+    state.webRoot = bdir("files/www") + '/';
+    pages.pagesSaved = true;
     EXPECT_FALSE(ShouldOfferImport(state));
     Recorder progress;
     QString error;
     ASSERT_TRUE(ExportLocalPages(state, pages, &progress, &error));
     EXPECT_TRUE(QFileInfo(dir("config/10.0.0.9")).isDir());
-    EXPECT_FALSE(pages.PagesSaved);
+    EXPECT_FALSE(pages.pagesSaved);
     EXPECT_EQ(progress.failures.size(), 1); // the missing web root, reported by the copy
 }
 
@@ -345,15 +345,15 @@ TEST(PageSyncRaise, relativeConfigDirWithMissingFirstFolder_raisesAndKeepsFlag)
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
     ServerConfig state;
     PageStore pages;
-    state.LocalAddress = "10.0.0.7";
-    state.ConfigDir = "missing-config/";
-    state.FilesDir = "missing-files/";
-    state.WebRoot = "missing-files/www/";
-    pages.PagesSaved = true;
+    state.localAddress = "10.0.0.7";
+    state.configDir = "missing-config/";
+    state.filesDir = "missing-files/";
+    state.webRoot = "missing-files/www/";
+    pages.pagesSaved = true;
     QString error;
     EXPECT_FALSE(ExportLocalPages(state, pages, nullptr, &error));
     EXPECT_EQ(error, QStringLiteral("Das Verzeichnis kann nicht erstellt werden"));
-    EXPECT_TRUE(pages.PagesSaved);
+    EXPECT_TRUE(pages.pagesSaved);
     error.clear();
     bool ran = false;
     EXPECT_FALSE(ImportSharedPages(

@@ -113,9 +113,9 @@ TEST(EscapeCorpus, noTargetDeliversAByteFromOutsideTheWebRoot)
 
     // The whole way, over a connection.
     ServerState state;
-    state.LocalAddress = "10.0.0.7";
-    state.FilesDir = base + "/files/";
-    state.WebRoot = state.FilesDir + "www/";
+    state.localAddress = "10.0.0.7";
+    state.filesDir = base + "/files/";
+    state.webRoot = state.filesDir + "www/";
     DisplayState display;
     FixedRequestInputs inputs;
     inputs.name = "server1";

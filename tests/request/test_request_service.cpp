@@ -256,7 +256,7 @@ TEST_F(RequestServiceTest, connectionEvents_followTheNewestClient)
     EXPECT_EQ(m_display.statusText(), "Connected to 127.0.0.1");
     EXPECT_EQ(m_display.clientLabel(), "127.0.0.1");
     EXPECT_EQ(m_display.panelColour(), DisplayState::clYellow);
-    EXPECT_EQ(m_state.ClientAddress, "127.0.0.1");
+    EXPECT_EQ(m_state.clientAddress, "127.0.0.1");
 
     auto second = connectClient();
     EXPECT_EQ(beeps, 2);
@@ -274,7 +274,7 @@ TEST_F(RequestServiceTest, connectionEvents_followTheNewestClient)
     EXPECT_EQ(m_display.clientLabel(), "");
     EXPECT_EQ(m_display.requestLabel(), "");
     EXPECT_EQ(m_display.responseLabel(), "");
-    EXPECT_EQ(m_state.ClientAddress, "127.0.0.1");
+    EXPECT_EQ(m_state.clientAddress, "127.0.0.1");
     EXPECT_EQ(ask(*second, "REQUEST:server1"), kHeader + "x\r\n\r\n<end>");
     second->disconnectFromHost();
     EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));

@@ -31,7 +31,7 @@ using wwwtest::waitFor;
 namespace {
 
 // Records every event as a line, after the connection's name where it has been given one;
-// a hook runs inside the handler, while it holds the connection. Leaves ErrorCode at 0
+// a hook runs inside the handler, while it holds the connection. Leaves errorCode at 0
 // unless told to keep it.
 class RecordingHandlers : public ServerSocketHandlers
 {
@@ -40,29 +40,29 @@ public:
     QByteArrayList events;
     QStringList exceptions;
     bool keepErrorCode = false;
-    Hook onAccept, onRead, onDisconnect, onError;
+    Hook acceptHook, readHook, disconnectHook, errorHook;
     QHash<const ClientSocket *, QByteArray> names;
 
-    void ServerSocket1Accept(ServerSocket *, ClientSocket *Socket) override
+    void onAccept(ClientSocket *socket) override
     {
-        record("accept", onAccept, Socket);
+        record("accept", acceptHook, socket);
     }
-    void ServerSocket1ClientRead(ServerSocket *, ClientSocket *Socket) override
+    void onRead(ClientSocket *socket) override
     {
-        record("read " + Socket->ReceiveText(), onRead, Socket);
+        record("read " + socket->receiveText(), readHook, socket);
     }
-    void ServerSocket1ClientDisconnect(ServerSocket *, ClientSocket *Socket) override
+    void onDisconnect(ClientSocket *socket) override
     {
-        record("disconnect", onDisconnect, Socket);
+        record("disconnect", disconnectHook, socket);
     }
-    void ServerSocket1ClientError(ServerSocket *, ClientSocket *Socket, ErrorEvent event,
-                                  int &ErrorCode) override
+    void onError(ClientSocket *socket, SocketOperation operation,
+                                  int &errorCode) override
     {
-        record(event == eeSend ? "error send" : "error receive", onError, Socket);
+        record(operation == SocketOperation::Send ? "error send" : "error receive", errorHook, socket);
         if (!keepErrorCode)
-            ErrorCode = 0;
+            errorCode = 0;
     }
-    void ServerSocketException(const QString &message) override { exceptions << message; }
+    void onSocketFailure(const QString &message) override { exceptions << message; }
 
 private:
     void record(const QByteArray &event, const Hook &hook, ClientSocket *socket)
@@ -142,33 +142,33 @@ TEST(ServerSocket, closedWhileAHandlerHoldsIt_isReleasedWhenTheHandlerReturns)
         bool hookRan = false;
         RecordingHandlers::Hook hook = [&](ClientSocket *socket) {
             held = socket;
-            socket->SendText("before");
+            socket->sendText("before");
             if (c.closer == Closer::Server) {
                 server->close();
             } else {
                 client.reset();
                 ASSERT_TRUE(waitFor([&] { return handlers.events.size() == c.events.size(); }));
             }
-            socket->SendText("after");
+            socket->sendText("after");
             EXPECT_FALSE(socket->isOpen());
-            EXPECT_EQ(socket->RemoteAddress(), QByteArray());
+            EXPECT_EQ(socket->remoteAddress(), QByteArray());
             EXPECT_EQ(socket->bytesToWrite(), 0);
             hookRan = true;
         };
         switch (c.holder) {
         case Holder::Accept:
-            handlers.onAccept = hook;
+            handlers.acceptHook = hook;
             break;
         case Holder::Read:
-            handlers.onRead = hook;
+            handlers.readHook = hook;
             ASSERT_TRUE(client.send("x"));
             break;
         case Holder::Disconnect:
-            handlers.onDisconnect = hook;
+            handlers.disconnectHook = hook;
             client.endWriting();
             break;
         case Holder::Error:
-            handlers.onError = hook;
+            handlers.errorHook = hook;
             client.reset();
             break;
         }
@@ -214,8 +214,8 @@ TEST(ServerSocket, connectionErrors_sendFailureIsFollowedByDisconnect)
         ASSERT_TRUE(client.valid());
         if (c.outputWaiting) {
             // More than the kernel buffers take, and more than the high-water mark.
-            handlers.onRead = [](ClientSocket *socket) {
-                socket->SendText(QByteArray(2 * ServerSocket::kOutputHighWater, 'a'));
+            handlers.readHook = [](ClientSocket *socket) {
+                socket->sendText(QByteArray(2 * ServerSocket::kOutputHighWater, 'a'));
             };
             ASSERT_TRUE(client.send("x"));
             ASSERT_TRUE(
@@ -272,7 +272,7 @@ TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingHandlers handlers;
-        handlers.onAccept = [&](ClientSocket *socket) {
+        handlers.acceptHook = [&](ClientSocket *socket) {
             handlers.names.insert(socket, QByteArray(1, char('A' + handlers.names.size())));
         };
         std::unique_ptr<ServerSocket> server = openServer(&handlers);
@@ -324,11 +324,11 @@ TEST(ServerSocket, readHandlersNestedTooDeep_waitAndAreRaisedLater)
     int reads = 0;
     int depth = 0;
     int deepest = 0;
-    handlers.onRead = [&](ClientSocket *socket) {
+    handlers.readHook = [&](ClientSocket *socket) {
         ++reads;
         deepest = std::max(deepest, ++depth);
         waitFor([&] { return reads == kClients; }, 100);
-        socket->SendText("ok");
+        socket->sendText("ok");
         --depth;
     };
 

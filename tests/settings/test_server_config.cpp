@@ -62,13 +62,13 @@ TEST_F(ServerConfigTest, readableSettings_fillTheConfigurationWithoutAWord)
              + "files\r\nGrossanzeige=1\r\n"
                "delay=250\r\n[10.0.0.7]\r\nDomain=server1\r\nPlatz=P3\r\n");
     const ServerStartup s = read();
-    EXPECT_EQ(s.config.LocalAddress, "10.0.0.7");
-    EXPECT_EQ(s.config.ConfigDir, m_root + "config/");
-    EXPECT_EQ(s.config.IniPath, m_root + "config/www.ini");
-    EXPECT_EQ(s.config.FilesDir, m_root + "files/");
-    EXPECT_EQ(s.config.WebRoot, m_root + "files/www/");
-    EXPECT_EQ(s.config.Port, 6000);
-    EXPECT_TRUE(s.config.LargeDisplayAtStart);
+    EXPECT_EQ(s.config.localAddress, "10.0.0.7");
+    EXPECT_EQ(s.config.configDir, m_root + "config/");
+    EXPECT_EQ(s.config.iniPath, m_root + "config/www.ini");
+    EXPECT_EQ(s.config.filesDir, m_root + "files/");
+    EXPECT_EQ(s.config.webRoot, m_root + "files/www/");
+    EXPECT_EQ(s.config.port, 6000);
+    EXPECT_TRUE(s.config.largeDisplayAtStart);
     EXPECT_EQ(s.domain, "server1");
     EXPECT_EQ(s.platz, "P3");
     EXPECT_EQ(s.delay, 250);
@@ -88,12 +88,12 @@ TEST_F(ServerConfigTest, overrides_replaceWhatTheFilesSay)
     overrides.filesDir = QByteArray(m_root + "other\\sub\\").replace('/', '\\');
     overrides.serverName = "cli";
     const ServerStartup s = read(overrides);
-    EXPECT_EQ(s.config.ConfigDir, m_root + "other/");
-    EXPECT_EQ(s.config.IniPath, m_root + "other/www.ini");
+    EXPECT_EQ(s.config.configDir, m_root + "other/");
+    EXPECT_EQ(s.config.iniPath, m_root + "other/www.ini");
     EXPECT_EQ(s.platz, "from-other");
-    EXPECT_EQ(s.config.Port, 5081);
-    EXPECT_EQ(s.config.FilesDir, m_root + "other/sub/");
-    EXPECT_EQ(s.config.WebRoot, m_root + "other/sub/www/");
+    EXPECT_EQ(s.config.port, 5081);
+    EXPECT_EQ(s.config.filesDir, m_root + "other/sub/");
+    EXPECT_EQ(s.config.webRoot, m_root + "other/sub/www/");
     EXPECT_EQ(s.domain, "cli");
     EXPECT_EQ(m_warnings.lines, QStringList());
 }
@@ -126,7 +126,7 @@ TEST_P(ServerConfigWarnings, eachUnreadableSettingIsNamedAndTheDefaultStays)
     if (c.arrange)
         c.arrange(*this);
     const ServerStartup s = read();
-    EXPECT_EQ(s.config.Port, c.port);
+    EXPECT_EQ(s.config.port, c.port);
     QStringList expected = c.warnings;
     expected.replaceInStrings(QStringLiteral("<root>"), QFile::decodeName(m_root));
     EXPECT_EQ(m_warnings.lines, expected);

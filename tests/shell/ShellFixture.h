@@ -9,15 +9,94 @@
 
 #include "settings/Platform.h"
 #include "shell/Dialogs.h"
-#include "shell/TForm2.h"
-#include "shell/Twwwgross.h"
+#include "shell/LargeDisplay.h"
+#include "shell/RequestLogView.h"
+#include "shell/ServerWindow.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
+
+using www::LargeDisplay;
+using www::RequestLogView;
+using www::ServerWindow;
+
+// A window's part by its object name; the test ends when it is missing.
+template <typename T>
+T *childOf(const QObject &parent, const char *name)
+{
+    T *child = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("%s has no child %s", qPrintable(parent.objectName()), name);
+    return child;
+}
+
+// The main window's controls.
+inline QPlainTextEdit *editorOf(const ServerWindow &w)
+{
+    return childOf<QPlainTextEdit>(w, "pageEditor");
+}
+inline QLineEdit *serverNameOf(const ServerWindow &w)
+{
+    return childOf<QLineEdit>(w, "serverName");
+}
+inline QLineEdit *seatOf(const ServerWindow &w)
+{
+    return childOf<QLineEdit>(w, "seat");
+}
+inline RequestLogView *requestLogOf(const ServerWindow &w)
+{
+    return childOf<RequestLogView>(w, "requestLog");
+}
+inline QCheckBox *largeDisplaySwitchOf(const ServerWindow &w)
+{
+    return childOf<QCheckBox>(w, "largeDisplaySwitch");
+}
+inline QSpinBox *delayOf(const ServerWindow &w)
+{
+    return childOf<QSpinBox>(w, "displayDelay");
+}
+inline QTimer *startTimerOf(const ServerWindow &w)
+{
+    return childOf<QTimer>(w, "startTimer");
+}
+inline QStatusBar *statusBarOf(const ServerWindow &w)
+{
+    return childOf<QStatusBar>(w, "statusBar");
+}
+inline QMenu *fileMenuOf(const ServerWindow &w)
+{
+    return childOf<QMenu>(w, "fileMenu");
+}
+// The file menu's commands: newPage, openPage, savePage, savePageAs, saveConfiguration, quit.
+inline QAction *actionOf(const ServerWindow &w, const char *name)
+{
+    return childOf<QAction>(w, name);
+}
+
+// The large display's parts.
+inline QLabel *labelOf(const LargeDisplay &d, const char *name)
+{
+    return childOf<QLabel>(d, name);
+}
+inline QFrame *panelOf(const LargeDisplay &d, const char *name)
+{
+    return childOf<QFrame>(d, name);
+}
 
 // A file's bytes, or "<missing>" when it cannot be read.
 inline QByteArray readAll(const QByteArray &path)
@@ -34,8 +113,8 @@ struct ShellFixture
     QByteArray programDir;
     QByteArray configDir;
     QByteArray filesDir;
-    std::unique_ptr<TForm2> form;
-    std::unique_ptr<Twwwgross> large;
+    std::unique_ptr<ServerWindow> form;
+    std::unique_ptr<LargeDisplay> large;
 
     // common: lines for section "common" (www-files is added); machine: lines for the
     // section of 10.0.0.7.
@@ -74,15 +153,15 @@ struct ShellFixture
 
     void start(const QByteArrayList &args = {QByteArrayLiteral("10.0.0.7")})
     {
-        TForm2::Options options;
+        ServerWindow::Options options;
         options.programDir = programDir;
         options.args = args;
         options.quitOnClose = false;
         options.selectAddress = [](QWidget *, const QByteArray &list) {
             return list.left(list.indexOf('\r'));
         };
-        form = std::make_unique<TForm2>(options);
-        large = std::make_unique<Twwwgross>(form.get(), form->display());
+        form = std::make_unique<ServerWindow>(options);
+        large = std::make_unique<LargeDisplay>(form->display());
         form->setLargeDisplay(large.get());
     }
 

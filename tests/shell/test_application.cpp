@@ -6,8 +6,8 @@
 
 #include "ShellFixture.h"
 
+#include "shell/AddressDialog.h"
 #include "shell/Application.h"
-#include "shell/TIPSelect.h"
 
 #include <QApplication>
 
@@ -29,7 +29,7 @@ private Q_SLOTS:
 
         ShellFixture f;
         f.start();
-        TIPSelect dialog;
+        www::AddressDialog dialog;
         const QList<QWidget *> windows {f.form.get(), f.large.get(), &dialog};
         for (QWidget *window : windows) {
             QCOMPARE(window->windowIcon().cacheKey(), icon.cacheKey());

@@ -92,7 +92,7 @@ private Q_SLOTS:
         ShellFixture f;
         preparePages(f);
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         whenQuestionShown([how](QMessageBox *box) {
             if (how == QStringLiteral("yes"))
                 click(box, "Ja");
@@ -103,9 +103,9 @@ private Q_SLOTS:
             else
                 box->close();
         });
-        w.Timer1Timer();
-        QVERIFY(!w.Timer1->isActive());
-        QVERIFY(!w.state().StartPending);
+        w.onStartTimer();
+        QVERIFY(!startTimerOf(w)->isActive());
+        QVERIFY(!w.startPending());
         QCOMPARE(DialogSeam::questions(),
                  QStringList {www::ShownLines(www::fromCp1252(www::ImportQuestion("10.0.0.7")))});
         QCOMPARE(DialogSeam::reports(), QStringList());
@@ -114,8 +114,8 @@ private Q_SLOTS:
         QCOMPARE(exists(f.filesDir + "www/server1/sub/page.txt"), imported);
         // A merge: the local page stays.
         QCOMPARE(readAll(f.filesDir + "www/server1/lokal.txt"), QByteArrayLiteral("lokal"));
-        QVERIFY(!w.pageStore().PagesSaved);
-        QVERIFY(!w.SettingsChanged);
+        QVERIFY(!w.pageStore().pagesSaved);
+        QVERIFY(!w.settingsChanged());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         // Closing right after the import asks nothing.
         QVERIFY(w.close());
@@ -127,7 +127,7 @@ private Q_SLOTS:
         ShellFixture f;
         f.start();
         QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
-        f.form->Timer1Timer();
+        f.form->onStartTimer();
         QCOMPARE(DialogSeam::questions(), QStringList());
         QVERIFY(!exists(f.filesDir + "www"));
     }
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
         f.start();
         DialogSeam::setNextAnswer(Answer::Yes);
-        f.form->Timer1Timer();
+        f.form->onStartTimer();
         QCOMPARE(readAll(f.filesDir + "www/server1/sub/page.txt"), QByteArrayLiteral("sub"));
     }
 
@@ -159,7 +159,7 @@ private Q_SLOTS:
                          [&] { frame += client.readAll(); });
         whenQuestionShown([](QMessageBox *box) { click(box, "Ja"); },
                           [&] { return frame.endsWith("\r\n<end>"); });
-        f.form->Timer1Timer();
+        f.form->onStartTimer();
         QVERIFY2(frame.contains("\r\nalt\r\n"), frame.constData());
         QCOMPARE(readAll(f.filesDir + "www/server1/index.txt"), QByteArrayLiteral("neu\r\n"));
     }
@@ -167,33 +167,33 @@ private Q_SLOTS:
     void saveConfiguration_data()
     {
         QTest::addColumn<bool>("webRoot");
-        QTest::newRow("with WebRoot") << true;
-        QTest::newRow("without WebRoot") << false;
+        QTest::newRow("with webRoot") << true;
+        QTest::newRow("without webRoot") << false;
     }
     void saveConfiguration()
     {
         QFETCH(bool, webRoot);
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         ShellFixture::write(f.filesDir + "www/server1/index.txt", "seite");
         if (!webRoot)
             QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
-        w.EdServer->setText(QStringLiteral("müller"));
-        w.pageStore().PagesSaved = true;
-        QVERIFY(w.SettingsChanged);
-        w.Konfigurationspeichern1->trigger();
+        serverNameOf(w)->setText(QStringLiteral("müller"));
+        w.pageStore().pagesSaved = true;
+        QVERIFY(w.settingsChanged());
+        actionOf(w, "saveConfiguration")->trigger();
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(DialogSeam::questions(), QStringList());
         QVERIFY(readAll(f.configDir + "www.ini").contains("Domain=m\xfcller"));
-        QVERIFY(!w.SettingsChanged);
-        QVERIFY(!w.pageStore().PagesSaved);
+        QVERIFY(!w.settingsChanged());
+        QVERIFY(!w.pageStore().pagesSaved);
         QCOMPARE(readAll(f.configDir + "10.0.0.7/www/server1/index.txt"),
                  webRoot ? QByteArray("seite") : QByteArray("<missing>"));
         QCOMPARE(exists(f.configDir + "10.0.0.7"), webRoot);
         // Nothing changed: the settings are written and the pages copied all the same.
         QFile::remove(QFile::decodeName(f.configDir + "www.ini"));
-        w.Konfigurationspeichern1->trigger();
+        actionOf(w, "saveConfiguration")->trigger();
         QVERIFY(readAll(f.configDir + "www.ini").contains("Domain=m\xfcller"));
     }
 
@@ -201,15 +201,15 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         ShellFixture::write(f.filesDir + "www/index.txt", "x");
-        w.EdServer->setText(QStringLiteral("neu"));
-        w.pageStore().PagesSaved = true;
-        w.state().IniPath = f.configDir + "no-such-folder/www.ini";
-        w.Konfigurationspeichern1->trigger();
+        serverNameOf(w)->setText(QStringLiteral("neu"));
+        w.pageStore().pagesSaved = true;
+        w.state().iniPath = f.configDir + "no-such-folder/www.ini";
+        actionOf(w, "saveConfiguration")->trigger();
         QCOMPARE(DialogSeam::reports().size(), 1);
-        QVERIFY(w.SettingsChanged);
-        QVERIFY(w.pageStore().PagesSaved);
+        QVERIFY(w.settingsChanged());
+        QVERIFY(w.pageStore().pagesSaved);
         QVERIFY(!exists(f.configDir + "10.0.0.7"));
 
         // In the close query the same failure keeps the window open.
@@ -238,7 +238,7 @@ private Q_SLOTS:
             << false << true << true << QStringLiteral("yes") << true << false << true;
         QTest::newRow("both, Ja") << true << true << true << QStringLiteral("yes") << true << true
                                   << true;
-        QTest::newRow("pages without WebRoot, Ja")
+        QTest::newRow("pages without webRoot, Ja")
             << false << true << false << QStringLiteral("yes") << true << false << false;
         QTest::newRow("both, Nein")
             << true << true << true << QStringLiteral("no") << true << false << false;
@@ -260,13 +260,13 @@ private Q_SLOTS:
         QFETCH(bool, exported);
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         ShellFixture::write(f.filesDir + "www/index.txt", "x");
         if (!webRoot)
             QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
         if (settings)
-            w.edPlatz->setText(QStringLiteral("P9"));
-        w.pageStore().PagesSaved = pages;
+            seatOf(w)->setText(QStringLiteral("P9"));
+        w.pageStore().pagesSaved = pages;
         const QByteArray iniBefore = readAll(f.configDir + "www.ini");
         if (!answer.isEmpty()) {
             whenQuestionShown([answer](QMessageBox *box) {
@@ -293,8 +293,8 @@ private Q_SLOTS:
         QCOMPARE(exists(f.configDir + "10.0.0.7/www/index.txt"), exported);
         if (!closes) {
             // Both flags keep their values, and the next attempt asks again.
-            QCOMPARE(w.SettingsChanged, settings);
-            QCOMPARE(w.pageStore().PagesSaved, pages);
+            QCOMPARE(w.settingsChanged(), settings);
+            QCOMPARE(w.pageStore().pagesSaved, pages);
             DialogSeam::setNextAnswer(Answer::No);
             QVERIFY(w.close());
             QCOMPARE(DialogSeam::questions().size(), 2);

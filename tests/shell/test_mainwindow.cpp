@@ -78,27 +78,27 @@ private Q_SLOTS:
         ShellFixture f("www-port=" + QByteArray::number(port) + "\r\ndelay=-5\r\n",
                        "Domain=server1\r\nPlatz=P3\r\n");
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(w.windowTitle(), kEmptyCaption);
         QCOMPARE(w.windowTitle().size(), 122);
         QCOMPARE(w.panelText(0), QStringLiteral("10.0.0.7:%1").arg(port));
         QCOMPARE(w.panelText(1), QStringLiteral("Listening..."));
-        QCOMPARE(w.MeWWW->toPlainText(), QString());
-        QCOMPARE(w.EdServer->text(), QStringLiteral("server1"));
-        QCOMPARE(w.edPlatz->text(), QStringLiteral("P3"));
-        QCOMPARE(w.spDelay->value(), -5);
+        QCOMPARE(editorOf(w)->toPlainText(), QString());
+        QCOMPARE(serverNameOf(w)->text(), QStringLiteral("server1"));
+        QCOMPARE(seatOf(w)->text(), QStringLiteral("P3"));
+        QCOMPARE(delayOf(w)->value(), -5);
         const www::ServerState &s = w.state();
-        QCOMPARE(s.LocalAddress, QByteArrayLiteral("10.0.0.7"));
-        QCOMPARE(s.ConfigDir, f.configDir);
-        QCOMPARE(s.IniPath, f.configDir + "www.ini");
-        QCOMPARE(s.WebRoot, f.filesDir + "www/");
-        QCOMPARE(s.Port, qint32(port));
-        QVERIFY(!w.SettingsChanged);
-        QVERIFY(!w.pageStore().PagesSaved);
-        QVERIFY(s.StartPending);
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 300);
+        QCOMPARE(s.localAddress, QByteArrayLiteral("10.0.0.7"));
+        QCOMPARE(s.configDir, f.configDir);
+        QCOMPARE(s.iniPath, f.configDir + "www.ini");
+        QCOMPARE(s.webRoot, f.filesDir + "www/");
+        QCOMPARE(s.port, qint32(port));
+        QVERIFY(!w.settingsChanged());
+        QVERIFY(!w.pageStore().pagesSaved);
+        QVERIFY(w.startPending());
+        QVERIFY(startTimerOf(w)->isActive());
+        QCOMPARE(startTimerOf(w)->interval(), 300);
         QCOMPARE(w.service().socket().listeningPort(), port);
 
         // Fixed size, minimise and close but no maximise.
@@ -107,10 +107,10 @@ private Q_SLOTS:
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
 
-        // The one tick clears StartPending and stops the timer for good.
+        // The one tick clears the pending start and stops the timer for good.
         w.show();
-        QTRY_VERIFY(!w.state().StartPending);
-        QVERIFY(!w.Timer1->isActive());
+        QTRY_VERIFY(!w.startPending());
+        QVERIFY(!startTimerOf(w)->isActive());
     }
 
     void portInUse_endsStartUpWithTheSocketError()
@@ -120,19 +120,19 @@ private Q_SLOTS:
         ShellFixture f("www-port=" + QByteArray::number(occupant.serverPort()) + "\r\n",
                        "Platz=P3\r\n");
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         QCOMPARE(DialogSeam::reports().size(), 1);
         const QString report = DialogSeam::reports().first();
         QVERIFY2(report.startsWith(QStringLiteral("Windows-Socket-Fehler: ")), qPrintable(report));
         QVERIFY2(report.endsWith(QStringLiteral(" (98), auf API 'bind'")), qPrintable(report));
         QCOMPARE(w.windowTitle(), QStringLiteral("Form2"));
-        QCOMPARE(w.MeWWW->toPlainText(), QStringLiteral("Memo3"));
+        QCOMPARE(editorOf(w)->toPlainText(), QStringLiteral("Memo3"));
         QCOMPARE(w.panelText(0), QStringLiteral("10.0.0.7:%1").arg(occupant.serverPort()));
         QCOMPARE(w.panelText(1), QString());
-        QVERIFY(!w.Timer1->isActive());
-        QVERIFY(!w.state().StartPending);
+        QVERIFY(!startTimerOf(w)->isActive());
+        QVERIFY(!w.startPending());
         // The seat's design text was replaced, so the close query will ask.
-        QVERIFY(w.SettingsChanged);
+        QVERIFY(w.settingsChanged());
         QVERIFY(!w.service().socket().isActive());
     }
 
@@ -153,8 +153,7 @@ private Q_SLOTS:
         QFETCH(int, length);
         ShellFixture f;
         f.start();
-        f.form->state().PageFileName = name;
-        f.form->UpdateCaption();
+        f.form->setPageFile(name);
         const QString caption = f.form->windowTitle();
         QCOMPARE(caption.size(), length);
         QVERIFY(caption.startsWith(QStringLiteral("WWW-Server ") + www::fromCp1252(name)));
@@ -176,13 +175,13 @@ private Q_SLOTS:
         QFETCH(int, left);
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         w.requestLog().append("127.0.0.1  a\\index.txt");
         w.requestLog().append("not found");
         const QString status = w.panelText(1);
         DialogSeam::setNextAnswer(answer);
-        rightClick(w.ListBox1);
+        rightClick(requestLogOf(w));
         QCOMPARE(DialogSeam::questions(),
                  QStringList {QStringLiteral("Anzeige der Anfragen löschen ?")});
         QCOMPARE(w.requestLog().count(), left);
@@ -193,11 +192,11 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         w.requestLog().append("x");
-        QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
-        QTest::mouseClick(w.ListBox1->viewport(), Qt::MiddleButton, {}, QPoint(10, 5));
+        QTest::mouseClick(requestLogOf(w)->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QTest::mouseClick(requestLogOf(w)->viewport(), Qt::MiddleButton, {}, QPoint(10, 5));
         QCOMPARE(DialogSeam::questions(), QStringList());
         QCOMPARE(w.requestLog().count(), 1);
     }
@@ -207,7 +206,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
             w.requestLog().append("y");
@@ -216,7 +215,7 @@ private Q_SLOTS:
                 QVERIFY(box);
                 QTest::keyClick(box, Qt::Key(key));
             });
-            rightClick(w.ListBox1);
+            rightClick(requestLogOf(w));
             QCOMPARE(w.requestLog().count(), key == Qt::Key_Escape ? 1 : 0);
         }
     }
@@ -225,37 +224,37 @@ private Q_SLOTS:
     {
         ShellFixture f("www-port=0\r\n", "Domain=server1\r\nPlatz=P3\r\n");
         f.start();
-        TForm2 &w = *f.form;
-        QVERIFY(!w.SettingsChanged);
-        w.EdServer->setText(QStringLiteral("server1")); // equal text: no change
-        w.edPlatz->setText(QStringLiteral("P3"));
-        QVERIFY(!w.SettingsChanged);
+        ServerWindow &w = *f.form;
+        QVERIFY(!w.settingsChanged());
+        serverNameOf(w)->setText(QStringLiteral("server1")); // equal text: no change
+        seatOf(w)->setText(QStringLiteral("P3"));
+        QVERIFY(!w.settingsChanged());
         w.show();
-        w.edPlatz->setFocus();
-        QTest::keyClick(w.edPlatz, Qt::Key_X);
-        QTest::keyClick(w.edPlatz, Qt::Key_Backspace);
-        QCOMPARE(w.edPlatz->text(), QStringLiteral("P3"));
-        QVERIFY(w.SettingsChanged);
-        w.SettingsChanged = false;
-        w.EdServer->setText(QStringLiteral("server2"));
-        QVERIFY(w.SettingsChanged);
+        seatOf(w)->setFocus();
+        QTest::keyClick(seatOf(w), Qt::Key_X);
+        QTest::keyClick(seatOf(w), Qt::Key_Backspace);
+        QCOMPARE(seatOf(w)->text(), QStringLiteral("P3"));
+        QVERIFY(w.settingsChanged());
+        actionOf(w, "saveConfiguration")->trigger(); // saving clears the mark
+        serverNameOf(w)->setText(QStringLiteral("server2"));
+        QVERIFY(w.settingsChanged());
     }
 
     void delayField_isUnboundedAndReadsNonNumbersAsZero()
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
-        QCOMPARE(w.spDelay->minimum(), std::numeric_limits<int>::min());
-        QCOMPARE(w.spDelay->maximum(), std::numeric_limits<int>::max());
-        QCOMPARE(w.spDelay->toolTip(), QStringLiteral("nur wirksam bei Großanzeige"));
+        ServerWindow &w = *f.form;
+        QCOMPARE(delayOf(w)->minimum(), std::numeric_limits<int>::min());
+        QCOMPARE(delayOf(w)->maximum(), std::numeric_limits<int>::max());
+        QCOMPARE(delayOf(w)->toolTip(), QStringLiteral("nur wirksam bei Großanzeige"));
         w.show();
-        w.spDelay->setFocus();
-        w.spDelay->selectAll();
-        QTest::keyClicks(w.spDelay, QStringLiteral("-250"));
+        delayOf(w)->setFocus();
+        delayOf(w)->selectAll();
+        QTest::keyClicks(delayOf(w), QStringLiteral("-250"));
         QCOMPARE(w.displayDelayMs(), -250);
-        w.spDelay->selectAll();
-        QTest::keyClicks(w.spDelay, QStringLiteral("-"));
+        delayOf(w)->selectAll();
+        QTest::keyClicks(delayOf(w), QStringLiteral("-"));
         QCOMPARE(w.displayDelayMs(), 0);
     }
 
@@ -263,55 +262,56 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         QStringList items;
-        for (QAction *action : w.Datei->actions())
+        for (QAction *action : fileMenuOf(w)->actions())
             items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(w.Datei->title(), QStringLiteral("&Datei"));
+        QCOMPARE(fileMenuOf(w)->title(), QStringLiteral("&Datei"));
         QCOMPARE(items,
                  (QStringList {QStringLiteral("&Neu"), QStringLiteral("Ö&ffnen ..."),
                                QStringLiteral("&Speichern"), QStringLiteral("Speichern &unter ..."),
                                QStringLiteral("-"), QStringLiteral("&Konfiguration speichern"),
                                QStringLiteral("-"), QStringLiteral("&Beenden")}));
         QCOMPARE(w.centralWidget()->size(), QSize(632, 383));
-        QCOMPARE(w.StatusBar1->height(), 19);
-        QCOMPARE(w.StatusPanel0->width(), 120);
+        QCOMPARE(statusBarOf(w)->height(), 19);
+        QCOMPARE(childOf<QLabel>(w, "listeningPanel")->width(), 120);
         // Every control a test or another part looks up carries its name.
         for (const char *name :
-             {"Panel6", "Label5", "MeWWW", "Label2", "EdServer", "Label3", "edPlatz", "Panel7",
-              "Label6", "ListBox1", "Panel1", "Label1", "cbGross", "spDelay", "StatusBar1"})
+             {"editorPanel", "editorCaption", "pageEditor", "serverNameCaption", "serverName",
+              "seatCaption", "seat", "logPanel", "logCaption", "requestLog", "delayPanel",
+              "delayCaption", "largeDisplaySwitch", "displayDelay", "statusBar"})
             QVERIFY2(w.findChild<QWidget *>(QString::fromLatin1(name)), name);
-        QCOMPARE(w.ListBox1->geometry(), QRect(24, 32, 233, 241));
-        QCOMPARE(w.ListBox1->currentRow(), -1);
+        QCOMPARE(requestLogOf(w)->geometry(), QRect(24, 32, 233, 241));
+        QCOMPARE(requestLogOf(w)->currentRow(), -1);
 
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.MeWWW));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editorOf(w)));
         QList<QWidget *> order;
         for (int i = 0; i < 5; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order.append(QApplication::focusWidget());
         }
         QCOMPARE(order,
-                 (QList<QWidget *> {w.EdServer, w.edPlatz, w.ListBox1, w.cbGross, w.spDelay}));
+                 (QList<QWidget *> {serverNameOf(w), seatOf(w), requestLogOf(w), largeDisplaySwitchOf(w), delayOf(w)}));
     }
 
     void requestLog_selectsTheNewestLine()
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, f.port());
         QVERIFY(client.waitForConnected(5000));
         client.write("no request");
         QTRY_COMPARE(w.requestLog().count(), 1);
-        QTRY_COMPARE(w.ListBox1->currentRow(), 0);
+        QTRY_COMPARE(requestLogOf(w)->currentRow(), 0);
         client.write("REQUEST:nowhere");
         QTRY_COMPARE(w.requestLog().count(), 3);
         QCOMPARE(w.requestLog().line(2), QByteArrayLiteral("not found"));
-        QTRY_COMPARE(w.ListBox1->currentRow(), 2);
+        QTRY_COMPARE(requestLogOf(w)->currentRow(), 2);
         QCOMPARE(w.panelText(1), QStringLiteral("Request from 127.0.0.1 for nowhere"));
     }
 
@@ -322,23 +322,23 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QByteArray line = "192.168.100.123  server17\\index.txt";
         for (int i = 0; i < 1'000'000; ++i)
             w.requestLog().append(line);
-        QCOMPARE(w.ListBox1->currentRow(), 999'999);
-        QTRY_COMPARE(w.ListBox1->firstVisibleRow(), 1'000'000 - w.ListBox1->visibleRowCount());
+        QCOMPARE(requestLogOf(w)->currentRow(), 999'999);
+        QTRY_COMPARE(requestLogOf(w)->firstVisibleRow(), 1'000'000 - requestLogOf(w)->visibleRowCount());
         QVERIFY(w.requestLog().memoryUsed() <= 1'000'000 * 100);
         w.requestLog().append("not found");
-        QCOMPARE(w.ListBox1->currentRow(), 1'000'000);
-        QTRY_COMPARE(w.ListBox1->firstVisibleRow(), 1'000'001 - w.ListBox1->visibleRowCount());
+        QCOMPARE(requestLogOf(w)->currentRow(), 1'000'000);
+        QTRY_COMPARE(requestLogOf(w)->firstVisibleRow(), 1'000'001 - requestLogOf(w)->visibleRowCount());
         // Clicking a line selects it; the next request selects the newest again.
-        QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
-        QCOMPARE(w.ListBox1->currentRow(), w.ListBox1->firstVisibleRow());
+        QTest::mouseClick(requestLogOf(w)->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(requestLogOf(w)->currentRow(), requestLogOf(w)->firstVisibleRow());
         w.requestLog().append("Error");
-        QCOMPARE(w.ListBox1->currentRow(), 1'000'001);
+        QCOMPARE(requestLogOf(w)->currentRow(), 1'000'001);
     }
 
     // The view paints only what changed since it last followed the log: what it shows
@@ -347,10 +347,10 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        RequestLogView *list = w.ListBox1;
+        RequestLogView *list = requestLogOf(w);
         const auto shown = [&] { return shownPixels(w, list); };
         const auto repainted = [&] { return repaintedPixels(list); };
         const auto burst = [&](int lines, const char *text) {
@@ -391,10 +391,10 @@ private Q_SLOTS:
         ShellFixture f;
         ShellFixture::write(f.filesDir + "www/server1/index.txt", "Hallo\r\n");
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        RequestLogView *list = w.ListBox1;
+        RequestLogView *list = requestLogOf(w);
         const auto shown = [&] { return shownPixels(w, list); };
         const auto repainted = [&] { return repaintedPixels(list); };
         QTcpSocket client;
@@ -464,11 +464,11 @@ private Q_SLOTS:
             ShellFixture::write(f.filesDir + "www/" + name + "/index.txt",
                                 QByteArray(name).toUpper());
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.spDelay->setValue(50);
-        w.cbGross->setChecked(true);
+        delayOf(w)->setValue(50);
+        largeDisplaySwitchOf(w)->setChecked(true);
         DialogSeam::setCaptureReports(false); // the message is shown, and recorded
 
         wwwtest::LoopbackPeer wPeer(f.port());
@@ -524,14 +524,14 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         const quint16 port = f.port();
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(client.waitForConnected(5000));
         QTRY_COMPARE(w.panelText(1), QStringLiteral("Connected to 127.0.0.1"));
-        w.Beenden1->trigger();
+        actionOf(w, "quit")->trigger();
         QVERIFY(!w.isVisible());
         f.large.reset();
         f.form.reset();
@@ -548,23 +548,23 @@ private Q_SLOTS:
         f.start();
         QVERIFY(!f.large->isVisible());
         f.form->show();
-        QTRY_VERIFY(f.form->cbGross->isChecked());
+        QTRY_VERIFY(largeDisplaySwitchOf((*f.form))->isChecked());
         QTRY_VERIFY(f.large->isVisible());
-        QCOMPARE(f.large->laIP->text(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(labelOf(*f.large, "addressLabel")->text(), QStringLiteral("10.0.0.7"));
     }
 
     void formActivate_whenFocusComesFromTheLargeDisplay()
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.cbGross->setChecked(true);
+        largeDisplaySwitchOf(w)->setChecked(true);
         QVERIFY(f.large->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(f.large.get()));
         w.activateWindow();
-        QTRY_VERIFY(!w.cbGross->isChecked());
+        QTRY_VERIFY(!largeDisplaySwitchOf(w)->isChecked());
         QVERIFY(!f.large->isVisible());
     }
 
@@ -572,12 +572,12 @@ private Q_SLOTS:
     {
         ShellFixture f("www-port=0\r\nGrossanzeige=1\r\n");
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         w.show();
         QTRY_VERIFY(f.large->isVisible());
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.cbGross->setChecked(false);
+        largeDisplaySwitchOf(w)->setChecked(false);
         QVERIFY(!f.large->isVisible());
         DialogSeam::setCaptureReports(false);
         QTimer::singleShot(50, &w, [] {
@@ -590,7 +590,7 @@ private Q_SLOTS:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::qWait(50);
-        QVERIFY(!w.cbGross->isChecked());
+        QVERIFY(!largeDisplaySwitchOf(w)->isChecked());
         QVERIFY(!f.large->isVisible());
     }
 };

@@ -61,30 +61,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         const QByteArray path = f.filesDir + "www/server1/index.txt";
         QDir().mkpath(QFile::decodeName(f.filesDir + "www/server1"));
-        w.MeWWW->setPlainText(text);
+        editorOf(w)->setPlainText(text);
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.Speichern1->trigger(); // unbound: runs "Speichern unter ..."
+        actionOf(w, "savePage")->trigger(); // unbound: runs "Speichern unter ..."
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(readAll(path), bytes);
-        QVERIFY(w.pageStore().PagesSaved);
-        QCOMPARE(w.state().PageFileName, path);
+        QVERIFY(w.pageStore().pagesSaved);
+        QCOMPARE(w.pageFile(), path);
         QCOMPARE(w.windowTitle(), captionFor(path));
         QCOMPARE(FileDialogSeam::uses().size(), 1);
-        QCOMPARE(FileDialogSeam::uses()[0].dialog, QStringLiteral("SaveDialog1"));
+        QCOMPARE(FileDialogSeam::uses()[0].dialog, QStringLiteral("savePageDialog"));
         QCOMPARE(FileDialogSeam::uses()[0].directory, QFile::decodeName(f.filesDir + "www"));
 
         // Loading the file back gives the same text, and saving it again the same bytes.
-        w.Neu2->trigger();
-        QCOMPARE(w.state().PageFileName, QByteArray());
-        QVERIFY(w.pageStore().PagesSaved); // "Neu" leaves the flag alone
+        actionOf(w, "newPage")->trigger();
+        QCOMPARE(w.pageFile(), QByteArray());
+        QVERIFY(w.pageStore().pagesSaved); // "Neu" leaves the flag alone
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.ffnen1->trigger();
-        QCOMPARE(www::EditorTextToBytes(w.MeWWW->document()->toRawText()), bytes);
+        actionOf(w, "openPage")->trigger();
+        QCOMPARE(www::EditorTextToBytes(editorOf(w)->document()->toRawText()), bytes);
         QFile::remove(QFile::decodeName(path));
-        w.Speichern1->trigger(); // bound now: no dialog
+        actionOf(w, "savePage")->trigger(); // bound now: no dialog
         QCOMPARE(FileDialogSeam::uses().size(), 2);
         QCOMPARE(readAll(path), bytes);
     }
@@ -94,13 +94,13 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         const QByteArray path = f.filesDir + "www/typed.txt";
-        QTest::keyClicks(w.MeWWW, QStringLiteral("Hallo Welt"));
-        QTest::keyClick(w.MeWWW, Qt::Key_Return);
-        QTest::keyClicks(w.MeWWW, QStringLiteral("zweite Zeile"));
+        QTest::keyClicks(editorOf(w), QStringLiteral("Hallo Welt"));
+        QTest::keyClick(editorOf(w), Qt::Key_Return);
+        QTest::keyClicks(editorOf(w), QStringLiteral("zweite Zeile"));
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.Speichernunter1->trigger();
+        actionOf(w, "savePageAs")->trigger();
         QCOMPARE(readAll(path), QByteArrayLiteral("Hallo Welt\r\nzweite Zeile"));
     }
 
@@ -123,96 +123,96 @@ private Q_SLOTS:
         QFETCH(QByteArray, saved);
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
-        // A file outside WebRoot can be opened and saved, and still sets PagesSaved.
+        ServerWindow &w = *f.form;
+        // A file outside webRoot can be opened and saved, and still sets pagesSaved.
         const QByteArray path = f.configDir + "outside.txt";
         ShellFixture::write(path, file);
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.ffnen1->trigger();
+        actionOf(w, "openPage")->trigger();
         QCOMPARE(DialogSeam::reports(), QStringList());
-        QCOMPARE(w.state().PageFileName, path);
+        QCOMPARE(w.pageFile(), path);
         QCOMPARE(w.windowTitle(), captionFor(path));
-        QVERIFY(!w.pageStore().PagesSaved);
-        w.Speichern1->trigger();
+        QVERIFY(!w.pageStore().pagesSaved);
+        actionOf(w, "savePage")->trigger();
         QCOMPARE(readAll(path), saved);
-        QVERIFY(w.pageStore().PagesSaved);
+        QVERIFY(w.pageStore().pagesSaved);
     }
 
     void saveAsReplacesAnExistingFileWithoutAsking()
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         const QByteArray path = f.filesDir + "www/index.txt";
         ShellFixture::write(path, "old page, longer than the new one\r\n");
-        w.MeWWW->setPlainText(QStringLiteral("neu"));
+        editorOf(w)->setPlainText(QStringLiteral("neu"));
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.Speichernunter1->trigger();
+        actionOf(w, "savePageAs")->trigger();
         QCOMPARE(readAll(path), QByteArrayLiteral("neu"));
         QCOMPARE(DialogSeam::questions(), QStringList());
     }
 
-    // A save into a missing folder fails: the report names the path, PagesSaved stays,
+    // A save into a missing folder fails: the report names the path, pagesSaved stays,
     // and the editor stays bound to the new name, so "Speichern" tries it again.
     void failedSaveKeepsTheNewName()
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         const QByteArray path = f.filesDir + "www/missing/index.txt";
-        w.MeWWW->setPlainText(QStringLiteral("x"));
+        editorOf(w)->setPlainText(QStringLiteral("x"));
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.Speichernunter1->trigger();
+        actionOf(w, "savePageAs")->trigger();
         const QString report = QStringLiteral("Datei ") + QFile::decodeName(path)
                                + QStringLiteral(" kann nicht erstellt werden.");
         QCOMPARE(DialogSeam::reports(), QStringList {report});
-        QVERIFY(!w.pageStore().PagesSaved);
-        QCOMPARE(w.state().PageFileName, path);
+        QVERIFY(!w.pageStore().pagesSaved);
+        QCOMPARE(w.pageFile(), path);
         QCOMPARE(w.windowTitle(), captionFor(path));
 
-        w.Speichern1->trigger();
+        actionOf(w, "savePage")->trigger();
         QCOMPARE(FileDialogSeam::uses().size(), 1);
         QCOMPARE(DialogSeam::reports(), (QStringList {report, report}));
         QDir().mkpath(QFile::decodeName(f.filesDir + "www/missing"));
-        w.Speichern1->trigger();
+        actionOf(w, "savePage")->trigger();
         QCOMPARE(readAll(path), QByteArrayLiteral("x"));
-        QVERIFY(w.pageStore().PagesSaved);
+        QVERIFY(w.pageStore().pagesSaved);
     }
 
     void openingAMissingFileChangesNothing()
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
-        w.MeWWW->setPlainText(QStringLiteral("bleibt"));
+        ServerWindow &w = *f.form;
+        editorOf(w)->setPlainText(QStringLiteral("bleibt"));
         const QByteArray path = f.filesDir + "www/gibtsnicht.txt";
         FileDialogSeam::setNextFile(QFile::decodeName(path));
-        w.ffnen1->trigger();
+        actionOf(w, "openPage")->trigger();
         QCOMPARE(DialogSeam::reports(),
                  QStringList {QStringLiteral("Datei ") + QFile::decodeName(path)
                               + QStringLiteral(" kann nicht geöffnet werden.")});
-        QCOMPARE(w.MeWWW->toPlainText(), QStringLiteral("bleibt"));
-        QCOMPARE(w.state().PageFileName, QByteArray());
+        QCOMPARE(editorOf(w)->toPlainText(), QStringLiteral("bleibt"));
+        QCOMPARE(w.pageFile(), QByteArray());
     }
 
-    // Both dialogs create a missing WebRoot first; a cancelled dialog changes nothing else.
+    // Both dialogs create a missing webRoot first; a cancelled dialog changes nothing else.
     void cancelledDialogsCreateWebRootOnly()
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
-        w.MeWWW->setPlainText(QStringLiteral("text"));
+        editorOf(w)->setPlainText(QStringLiteral("text"));
         FileDialogSeam::setNextCancel();
-        w.ffnen1->trigger();
+        actionOf(w, "openPage")->trigger();
         QVERIFY(QFileInfo(QFile::decodeName(f.filesDir + "www")).isDir());
         QDir(QFile::decodeName(f.filesDir + "www")).removeRecursively();
         FileDialogSeam::setNextCancel();
-        w.Speichern1->trigger();
+        actionOf(w, "savePage")->trigger();
         QVERIFY(QFileInfo(QFile::decodeName(f.filesDir + "www")).isDir());
-        QCOMPARE(w.MeWWW->toPlainText(), QStringLiteral("text"));
-        QCOMPARE(w.state().PageFileName, QByteArray());
-        QVERIFY(!w.pageStore().PagesSaved);
+        QCOMPARE(editorOf(w)->toPlainText(), QStringLiteral("text"));
+        QCOMPARE(w.pageFile(), QByteArray());
+        QVERIFY(!w.pageStore().pagesSaved);
         QCOMPARE(DialogSeam::reports(), QStringList());
         QCOMPARE(QDir(QFile::decodeName(f.filesDir + "www"))
                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -224,9 +224,9 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
-        w.state().WebRoot = "no-such-folder-for-editor-test/www/";
-        w.ffnen1->trigger();
+        ServerWindow &w = *f.form;
+        w.state().webRoot = "no-such-folder-for-editor-test/www/";
+        actionOf(w, "openPage")->trigger();
         QCOMPARE(FileDialogSeam::uses().size(), 0);
         QCOMPARE(DialogSeam::reports(),
                  QStringList {QStringLiteral("Das Verzeichnis kann nicht erstellt werden.")});
@@ -237,7 +237,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        TForm2 &w = *f.form;
+        ServerWindow &w = *f.form;
         QFileDialog *open = w.openDialog().dialog();
         QFileDialog *save = w.saveDialog().dialog();
         QCOMPARE(open->nameFilters(), (QStringList {QStringLiteral("Textdatei (.txt) (*.txt)"),
@@ -253,11 +253,11 @@ private Q_SLOTS:
         const QString first = QFile::decodeName(f.filesDir + "www/a.txt");
         ShellFixture::write(f.filesDir + "www/a.txt", "a");
         FileDialogSeam::setNextFile(first);
-        w.ffnen1->trigger();
+        actionOf(w, "openPage")->trigger();
         FileDialogSeam::setNextCancel();
-        w.ffnen1->trigger();
+        actionOf(w, "openPage")->trigger();
         FileDialogSeam::setNextCancel();
-        w.ffnen1->trigger();
+        actionOf(w, "openPage")->trigger();
         const auto uses = FileDialogSeam::uses();
         QCOMPARE(uses.size(), 3);
         QCOMPARE(uses[0].fileName, QString());

@@ -45,9 +45,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.path() + QStringLiteral("/files/www/");
         QDir().mkpath(m_root);
-        m_state.LocalAddress = "10.0.0.7";
-        m_state.FilesDir = (m_dir.path() + QStringLiteral("/files/")).toLocal8Bit();
-        m_state.WebRoot = m_state.FilesDir + "www/";
+        m_state.localAddress = "10.0.0.7";
+        m_state.filesDir = (m_dir.path() + QStringLiteral("/files/")).toLocal8Bit();
+        m_state.webRoot = m_state.filesDir + "www/";
         m_inputs.name = "server1";
         m_service = std::make_unique<www::RequestService>(m_state, m_display, m_inputs, m_reporter);
         QObject::connect(m_service.get(), &www::RequestService::logLine,

@@ -19,8 +19,8 @@
 // Status file, one line each: "ready", "saved <ms since epoch at start> <at end>",
 // "closed", "fault: <text>".
 
-#include "shell/TForm2.h"
-#include "shell/Twwwgross.h"
+#include "shell/LargeDisplay.h"
+#include "shell/ServerWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -169,15 +169,19 @@ int main(int argc, char *argv[])
     StatusFile status(parser.value(statusOption));
     g_status = &status;
 
-    TForm2::Options options;
+    www::ServerWindow::Options options;
     options.programDir =
         QFile::encodeName(QDir(parser.value(programDirOption)).absolutePath()) + '/';
     options.args = {address.toUtf8()};
 
     // Created in this order and destroyed in the reverse one, as by www-server's entry.
-    auto form2 = std::make_unique<TForm2>(options);
-    auto wwwgross = std::make_unique<Twwwgross>(form2.get(), form2->display());
-    form2->setLargeDisplay(wwwgross.get());
+    auto window = std::make_unique<www::ServerWindow>(options);
+    auto largeDisplay = std::make_unique<www::LargeDisplay>(window->display());
+    window->setLargeDisplay(largeDisplay.get());
+    auto *serverNameField = window->findChild<QLineEdit *>(QStringLiteral("serverName"));
+    auto *seatField = window->findChild<QLineEdit *>(QStringLiteral("seat"));
+    auto *saveConfiguration = window->findChild<QAction *>(QStringLiteral("saveConfiguration"));
+    auto *quit = window->findChild<QAction *>(QStringLiteral("quit"));
 
     // The pupil watching the screen: every modal box is looked at as soon as it is open.
     // Only the import question for this machine is expected, once.
@@ -206,17 +210,17 @@ int main(int argc, char *argv[])
     QTimer startWatch;
     startWatch.setInterval(20);
     QObject::connect(&startWatch, &QTimer::timeout, [&] {
-        if (form2->state().StartPending)
+        if (window->startPending())
             return;
         startWatch.stop();
         if (!importAnswered)
             status.fault(QStringLiteral("no import question at start"));
-        typeText(form2->EdServer, serverName);
-        typeText(form2->edPlatz, seat);
-        if (form2->EdServer->text() != serverName || form2->edPlatz->text() != seat) {
+        typeText(serverNameField, serverName);
+        typeText(seatField, seat);
+        if (serverNameField->text() != serverName || seatField->text() != seat) {
             status.fault(
                 QStringLiteral("typed \"%1\" / \"%2\", the fields hold \"%3\" / \"%4\"")
-                    .arg(serverName, seat, form2->EdServer->text(), form2->edPlatz->text()));
+                    .arg(serverName, seat, serverNameField->text(), seatField->text()));
         }
         status.add("ready");
     });
@@ -229,23 +233,23 @@ int main(int argc, char *argv[])
             return;
         if (info.ssi_signo == SIGUSR1) {
             const qint64 begin = QDateTime::currentMSecsSinceEpoch();
-            form2->Konfigurationspeichern1->trigger();
+            saveConfiguration->trigger();
             const qint64 end = QDateTime::currentMSecsSinceEpoch();
             status.add("saved " + QByteArray::number(begin) + ' ' + QByteArray::number(end));
         } else if (info.ssi_signo == SIGUSR2) {
-            form2->Beenden1->trigger();
-            if (form2->isVisible()) {
+            quit->trigger();
+            if (window->isVisible()) {
                 status.fault(QStringLiteral("\"&Beenden\" did not close the main window"));
                 QCoreApplication::exit(1);
             }
         }
     });
 
-    form2->show();
+    window->show();
     const int loop = QApplication::exec();
     watcher.stop();
-    wwwgross.reset();
-    form2.reset();
+    largeDisplay.reset();
+    window.reset();
     status.add("closed");
     return loop != 0 || status.faults() ? 1 : 0;
 }

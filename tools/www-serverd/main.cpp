@@ -218,27 +218,27 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     if (!address.isEmpty()) {
-        state.LocalAddress = address.first();
+        state.localAddress = address.first();
     } else {
         // Without a window there is nobody to choose: the first address serves.
         const QByteArray list = www::GetLocalAddresses();
         const qsizetype cr = list.indexOf('\r');
-        state.LocalAddress = cr < 0 ? list : list.left(cr);
+        state.localAddress = cr < 0 ? list : list.left(cr);
         if (cr >= 0) {
             www::LogMessage(www::LogPriority::Warning,
                             QStringLiteral("this machine has several addresses (%1); taking %2")
                                 .arg(QString::fromLatin1(QByteArray(list).replace("\r\n", ", ")),
-                                     QString::fromLatin1(state.LocalAddress)));
+                                     QString::fromLatin1(state.localAddress)));
         }
     }
 
     const www::ServerStartup startup = www::ReadServerConfig(
-        QFile::encodeName(QCoreApplication::applicationDirPath()), state.LocalAddress, overrides);
+        QFile::encodeName(QCoreApplication::applicationDirPath()), state.localAddress, overrides);
     static_cast<www::ServerConfig &>(state) = startup.config;
     inputs.name = startup.domain;
     // The display delay holds answers back only while the large display is on; without
     // a window its setting stands for the switch.
-    inputs.largeDisplay = state.LargeDisplayAtStart;
+    inputs.largeDisplay = state.largeDisplayAtStart;
     inputs.delayMs = startup.delay;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
@@ -275,25 +275,25 @@ int main(int argc, char **argv)
         QThread::msleep(ulong(ms));
     });
 
-    service.socket().setPort(state.Port);
+    service.socket().setPort(state.port);
     QString error;
     if (!service.socket().open(&error)) {
         www::LogMessage(www::LogPriority::Error,
                         QStringLiteral("cannot listen on port %1: %2")
-                            .arg(QString::number(state.Port), error));
+                            .arg(QString::number(state.port), error));
         flushOutput();
         return kExitCannotStart;
     }
     www::LogMessage(
         www::LogPriority::Info,
         QStringLiteral("%1:%2, server name \"%3\", pages from %4, settings from %5")
-            .arg(www::fromCp1252(state.LocalAddress))
+            .arg(www::fromCp1252(state.localAddress))
             .arg(service.socket().listeningPort())
-            .arg(www::fromCp1252(inputs.name), QFile::decodeName(state.WebRoot),
+            .arg(www::fromCp1252(inputs.name), QFile::decodeName(state.webRoot),
                  startup.settingsFromFile
-                     ? QFile::decodeName(state.IniPath)
+                     ? QFile::decodeName(state.iniPath)
                      : QStringLiteral("the defaults (not read: %1)")
-                           .arg(QFile::decodeName(state.IniPath))));
+                           .arg(QFile::decodeName(state.iniPath))));
     display.setStatusText(QByteArrayLiteral("Listening..."));
 
     app.exec();

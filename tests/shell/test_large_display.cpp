@@ -40,7 +40,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         f.start();
-        Twwwgross &g = *f.large;
+        LargeDisplay &g = *f.large;
         QCOMPARE(g.size(), QSize(795, 523));
         QCOMPARE(g.minimumSize(), g.maximumSize());
         QCOMPARE(g.windowTitle(), QStringLiteral("WWW-Server"));
@@ -50,16 +50,16 @@ private Q_SLOTS:
         QVERIFY(!(flags & Qt::WindowMinMaxButtonsHint));
         QVERIFY(flags & Qt::WindowTitleHint);
         QVERIFY(!g.isVisible());
-        QCOMPARE(panelColour(g.Panel1), kLime);
-        QCOMPARE(panelColour(g.Panel3), kLime);
-        QCOMPARE(panelColour(g.Panel2), QColor(Qt::black));
-        for (QLabel *label : {g.laClient, g.laRequest, g.laResponse})
+        QCOMPARE(panelColour(panelOf(g, "topPanel")), kLime);
+        QCOMPARE(panelColour(panelOf(g, "bottomPanel")), kLime);
+        QCOMPARE(panelColour(panelOf(g, "stripe")), QColor(Qt::black));
+        for (QLabel *label : {labelOf(g, "clientLabel"), labelOf(g, "requestLabel"), labelOf(g, "responseLabel")})
             QCOMPARE(label->text(), QStringLiteral("."));
-        QCOMPARE(g.laIP->font().pixelSize(), 64);
-        QCOMPARE(g.laIP->font().family(), QStringLiteral("Arial"));
-        if (!QFontInfo(g.laIP->font()).family().startsWith(QStringLiteral("Liberation Sans")))
+        QCOMPARE(labelOf(g, "addressLabel")->font().pixelSize(), 64);
+        QCOMPARE(labelOf(g, "addressLabel")->font().family(), QStringLiteral("Arial"));
+        if (!QFontInfo(labelOf(g, "addressLabel")->font()).family().startsWith(QStringLiteral("Liberation Sans")))
             QSKIP("fonts-liberation is not installed: Arial falls back to another face");
-        QCOMPARE(QFontInfo(g.laIP->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(labelOf(g, "addressLabel")->font()).family(), QStringLiteral("Liberation Sans"));
     }
 
     // The state table, driven by real connections.
@@ -68,14 +68,14 @@ private Q_SLOTS:
         ShellFixture f("www-port=0\r\n", "Domain=server1\r\n");
         f.start();
         ShellFixture::write(f.filesDir + "www/server1/index.txt", "Hallo\r\n");
-        Twwwgross &g = *f.large;
+        LargeDisplay &g = *f.large;
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, f.port());
         QVERIFY(client.waitForConnected(5000));
-        QTRY_COMPARE(panelColour(g.Panel1), kYellow);
-        QCOMPARE(panelColour(g.Panel3), kYellow);
-        QCOMPARE(g.laClient->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(g.laRequest->text(), QStringLiteral("."));
+        QTRY_COMPARE(panelColour(panelOf(g, "topPanel")), kYellow);
+        QCOMPARE(panelColour(panelOf(g, "bottomPanel")), kYellow);
+        QCOMPARE(labelOf(g, "clientLabel")->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(labelOf(g, "requestLabel")->text(), QStringLiteral("."));
 
         struct Step
         {
@@ -95,15 +95,15 @@ private Q_SLOTS:
             client.write(step.request);
             QTRY_VERIFY2((received += client.readAll()).endsWith("\r\n<end>"),
                          step.request.constData());
-            QCOMPARE(g.laRequest->text(), step.target);
-            QCOMPARE(g.laResponse->text(), step.outcome);
-            QCOMPARE(panelColour(g.Panel1), kYellow);
+            QCOMPARE(labelOf(g, "requestLabel")->text(), step.target);
+            QCOMPARE(labelOf(g, "responseLabel")->text(), step.outcome);
+            QCOMPARE(panelColour(panelOf(g, "topPanel")), kYellow);
         }
 
         client.disconnectFromHost();
-        QTRY_COMPARE(panelColour(g.Panel1), kLime);
-        QCOMPARE(panelColour(g.Panel3), kLime);
-        for (QLabel *label : {g.laClient, g.laRequest, g.laResponse})
+        QTRY_COMPARE(panelColour(panelOf(g, "topPanel")), kLime);
+        QCOMPARE(panelColour(panelOf(g, "bottomPanel")), kLime);
+        for (QLabel *label : {labelOf(g, "clientLabel"), labelOf(g, "requestLabel"), labelOf(g, "responseLabel")})
             QCOMPARE(label->text(), QString());
     }
 
@@ -111,19 +111,19 @@ private Q_SLOTS:
     {
         ShellFixture f("www-port=0\r\n", "Domain=server1\r\n");
         f.start();
-        TForm2 &w = *f.form;
-        Twwwgross &g = *f.large;
+        ServerWindow &w = *f.form;
+        LargeDisplay &g = *f.large;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.cbGross->setChecked(true);
+        largeDisplaySwitchOf(w)->setChecked(true);
         QVERIFY(g.isVisible());
-        QCOMPARE(g.laIP->text(), QStringLiteral("10.0.0.7"));
-        QCOMPARE(g.laDomain->text(), QStringLiteral("server1"));
-        w.EdServer->setText(QStringLiteral("neu.de"));
-        QCOMPARE(g.laDomain->text(), QStringLiteral("server1"));
-        w.cbGross->setChecked(false);
+        QCOMPARE(labelOf(g, "addressLabel")->text(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(labelOf(g, "domainLabel")->text(), QStringLiteral("server1"));
+        serverNameOf(w)->setText(QStringLiteral("neu.de"));
+        QCOMPARE(labelOf(g, "domainLabel")->text(), QStringLiteral("server1"));
+        largeDisplaySwitchOf(w)->setChecked(false);
         QVERIFY(!g.isVisible());
-        QCOMPARE(g.laDomain->text(), QStringLiteral("neu.de"));
+        QCOMPARE(labelOf(g, "domainLabel")->text(), QStringLiteral("neu.de"));
     }
 
     void speedButton1_hidesUnchecksAndBringsTheMainWindowBack_data()
@@ -138,25 +138,25 @@ private Q_SLOTS:
         QFETCH(QByteArray, grossanzeige);
         ShellFixture f("www-port=0\r\nGrossanzeige=" + grossanzeige + "\r\n");
         f.start();
-        TForm2 &w = *f.form;
-        Twwwgross &g = *f.large;
+        ServerWindow &w = *f.form;
+        LargeDisplay &g = *f.large;
         w.show();
         if (grossanzeige == "0") {
             QVERIFY(QTest::qWaitForWindowActive(&w));
-            w.cbGross->setChecked(true);
+            largeDisplaySwitchOf(w)->setChecked(true);
         }
         // Either way shown by cbGrossClick, and active.
         QTRY_VERIFY(g.isVisible());
-        QVERIFY(w.cbGross->isChecked());
+        QVERIFY(largeDisplaySwitchOf(w)->isChecked());
         QVERIFY(QTest::qWaitForWindowActive(&g));
-        QCOMPARE(g.SpeedButton1->toolTip(), QStringLiteral("Grossanzeige schließen"));
-        QTest::mouseClick(g.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(childOf<QToolButton>(g, "closeButton")->toolTip(), QStringLiteral("Grossanzeige schließen"));
+        QTest::mouseClick(childOf<QToolButton>(g, "closeButton"), Qt::LeftButton);
         QVERIFY(!g.isVisible());
-        QVERIFY(!w.cbGross->isChecked());
+        QVERIFY(!largeDisplaySwitchOf(w)->isChecked());
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::qWait(50);
         QVERIFY(!g.isVisible());
-        QVERIFY(!w.cbGross->isChecked());
+        QVERIFY(!largeDisplaySwitchOf(w)->isChecked());
     }
 
     void glyph_hasAColouredAndAGreyImage()
@@ -187,4 +187,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestLargeDisplay)
-#include "test_largedisplay.moc"
+#include "test_large_display.moc"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
-#include "shell/TIPSelect.h"
+#include "shell/AddressDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 
 #include <functional>
 
-class TestIPSelect : public QObject
+class TestAddressDialog : public QObject
 {
     Q_OBJECT
 
@@ -27,19 +27,19 @@ private:
     };
 
     // Runs act on the dialog once it is up, after noting what it shows.
-    static void onDialog(Seen *seen, std::function<void(TIPSelect *)> act)
+    static void onDialog(Seen *seen, std::function<void(www::AddressDialog *)> act)
     {
         QTimer::singleShot(0, qApp, [seen, act] {
-            auto *dialog = qobject_cast<TIPSelect *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<www::AddressDialog *>(QApplication::activeModalWidget());
             if (!dialog) {
                 onDialog(seen, act);
                 return;
             }
             seen->shown = true;
             seen->title = dialog->windowTitle();
-            for (int i = 0; i < dialog->cbIP->count(); ++i)
-                seen->entries.append(dialog->cbIP->itemText(i));
-            seen->preselected = dialog->cbIP->currentText();
+            for (int i = 0; i < dialog->addressBox()->count(); ++i)
+                seen->entries.append(dialog->addressBox()->itemText(i));
+            seen->preselected = dialog->addressBox()->currentText();
             act(dialog);
         });
     }
@@ -47,29 +47,29 @@ private:
 private Q_SLOTS:
     void layoutAndTexts()
     {
-        TIPSelect dialog;
-        QCOMPARE(dialog.objectName(), QStringLiteral("IPSelect"));
+        www::AddressDialog dialog;
+        QCOMPARE(dialog.objectName(), QStringLiteral("addressDialog"));
         QCOMPARE(dialog.size(), QSize(313, 142));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
 
-        auto *bevel = dialog.findChild<QFrame *>(QStringLiteral("Bevel1"));
+        auto *bevel = dialog.findChild<QFrame *>(QStringLiteral("frame"));
         QVERIFY(bevel);
         QCOMPARE(bevel->geometry(), QRect(8, 8, 297, 89));
 
-        auto *label = dialog.findChild<QLabel *>(QStringLiteral("Label1"));
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("prompt"));
         QVERIFY(label);
         QCOMPARE(label->geometry(), QRect(32, 24, 245, 20));
         QCOMPARE(label->text(), QString::fromUtf8("Bitte lokale IP-Adresse ausw\xc3\xa4hlen "));
         QCOMPARE(label->font().pixelSize(), 16);
         QVERIFY(!label->font().bold());
 
-        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("cbIP"));
+        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("addressBox"));
         QVERIFY(combo);
         QCOMPARE(combo->geometry(), QRect(72, 56, 145, 21));
         QVERIFY(combo->isEditable());
 
-        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("OKBtn"));
+        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("okButton"));
         QVERIFY(ok);
         QCOMPARE(ok->geometry(), QRect(223, 108, 75, 25));
         QCOMPARE(ok->text(), QStringLiteral("OK"));
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QWidget *first = nullptr;
         QWidget *second = nullptr;
         QWidget *third = nullptr;
-        onDialog(&seen, [&](TIPSelect *dialog) {
+        onDialog(&seen, [&](www::AddressDialog *dialog) {
             if (!QTest::qWaitForWindowActive(dialog) || !QApplication::focusWidget()) {
                 dialog->accept();
                 return;
@@ -94,23 +94,23 @@ private Q_SLOTS:
             third = QApplication::focusWidget();
             dialog->accept();
         });
-        SelectLocalAddress(nullptr, "a\r\nb");
+        www::SelectLocalAddress(nullptr, "a\r\nb");
         QVERIFY(first);
-        QCOMPARE(first->objectName(), QStringLiteral("OKBtn"));
+        QCOMPARE(first->objectName(), QStringLiteral("okButton"));
         QVERIFY(second);
-        QVERIFY(second->objectName() == QStringLiteral("cbIP")
-                || second->parentWidget()->objectName() == QStringLiteral("cbIP"));
+        QVERIFY(second->objectName() == QStringLiteral("addressBox")
+                || second->parentWidget()->objectName() == QStringLiteral("addressBox"));
         QVERIFY(third);
-        QCOMPARE(third->objectName(), QStringLiteral("OKBtn"));
+        QCOMPARE(third->objectName(), QStringLiteral("okButton"));
     }
 
     void entriesInOrderFirstPreselected_OkGivesFirst()
     {
         Seen seen;
         onDialog(&seen,
-                 [](TIPSelect *dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+                 [](www::AddressDialog *dialog) { QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton); });
         const QByteArray chosen =
-            SelectLocalAddress(nullptr, "10.0.0.9\r\n192.168.1.2\r\n10.0.0.1");
+            www::SelectLocalAddress(nullptr, "10.0.0.9\r\n192.168.1.2\r\n10.0.0.1");
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("WWW-Server"));
         QCOMPARE(seen.entries,
@@ -123,8 +123,8 @@ private Q_SLOTS:
     void emptyPiecesBecomeEmptyEntries()
     {
         Seen seen;
-        onDialog(&seen, [](TIPSelect *dialog) { dialog->accept(); });
-        SelectLocalAddress(nullptr, "\r\na\r\n\r\nb");
+        onDialog(&seen, [](www::AddressDialog *dialog) { dialog->accept(); });
+        www::SelectLocalAddress(nullptr, "\r\na\r\n\r\nb");
         QCOMPARE(seen.entries,
                  (QStringList {QString(), QStringLiteral("a"), QString(), QStringLiteral("b")}));
         QCOMPARE(seen.preselected, QString());
@@ -133,11 +133,11 @@ private Q_SLOTS:
     void pickingAnotherEntryGivesIt()
     {
         Seen seen;
-        onDialog(&seen, [](TIPSelect *dialog) {
-            dialog->cbIP->setCurrentIndex(1);
+        onDialog(&seen, [](www::AddressDialog *dialog) {
+            dialog->addressBox()->setCurrentIndex(1);
             QTest::keyClick(dialog, Qt::Key_Return);
         });
-        QCOMPARE(SelectLocalAddress(nullptr, "10.0.0.1\r\n10.0.0.2"), QByteArray("10.0.0.2"));
+        QCOMPARE(www::SelectLocalAddress(nullptr, "10.0.0.1\r\n10.0.0.2"), QByteArray("10.0.0.2"));
     }
 
     void answers_data()
@@ -161,8 +161,8 @@ private Q_SLOTS:
         QFETCH(bool, closeBox);
         QFETCH(QByteArray, expected);
         Seen seen;
-        onDialog(&seen, [typed, closeBox](TIPSelect *dialog) {
-            QLineEdit *edit = dialog->cbIP->lineEdit();
+        onDialog(&seen, [typed, closeBox](www::AddressDialog *dialog) {
+            QLineEdit *edit = dialog->addressBox()->lineEdit();
             edit->setFocus();
             edit->selectAll();
             QTest::keyClick(edit, Qt::Key_Delete);
@@ -179,7 +179,7 @@ private Q_SLOTS:
             else
                 QTest::keyClick(edit, Qt::Key_Return);
         });
-        QCOMPARE(SelectLocalAddress(nullptr, "10.0.0.1\r\n10.0.0.2"), expected);
+        QCOMPARE(www::SelectLocalAddress(nullptr, "10.0.0.1\r\n10.0.0.2"), expected);
         QVERIFY(seen.shown);
     }
 
@@ -187,15 +187,15 @@ private Q_SLOTS:
     {
         Seen seen;
         bool stillOpen = false;
-        onDialog(&seen, [&stillOpen](TIPSelect *dialog) {
+        onDialog(&seen, [&stillOpen](www::AddressDialog *dialog) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             stillOpen = dialog->isVisible();
             dialog->accept();
         });
-        SelectLocalAddress(nullptr, "a\r\nb");
+        www::SelectLocalAddress(nullptr, "a\r\nb");
         QVERIFY(stillOpen);
     }
 };
 
-QTEST_MAIN(TestIPSelect)
-#include "test_ipselect.moc"
+QTEST_MAIN(TestAddressDialog)
+#include "test_address_dialog.moc"

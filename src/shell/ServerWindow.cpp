@@ -1,0 +1,503 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "shell/ServerWindow.h"
+
+#include "settings/LocalAddress.h"
+#include "settings/ServerConfig.h"
+#include "shell/AddressDialog.h"
+#include "shell/Dialogs.h"
+#include "shell/FormParts.h"
+#include "shell/LargeDisplay.h"
+#include "shell/RequestLogView.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSessionManager>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <limits>
+
+namespace www {
+
+ServerWindow::ServerWindow(Options options, QWidget *parent)
+    : QMainWindow(parent)
+    , m_options(std::move(options))
+    , m_service(m_state, m_display, *this, *this)
+{
+    setObjectName(QStringLiteral("serverWindow"));
+    // The caption until the start-up sequence has run to its end.
+    setWindowTitle(QStringLiteral("Form2"));
+    // System menu, minimise and close; no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    // "MS Sans Serif" at a character height of 11 pixels.
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+
+    buildMenu();
+    buildControls();
+    connectCore();
+
+    m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(QStringLiteral("startTimer"));
+    m_startTimer->setInterval(300);
+    connect(m_startTimer, &QTimer::timeout, this, [this] { handle([this] { onStartTimer(); }); });
+
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+                &ServerWindow::onCommitDataRequest, Qt::DirectConnection);
+    }
+
+    // The client area is 632 x 402 below the menu bar; the layout keeps it so.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
+
+    handle([this] { startUp(); });
+}
+
+ServerWindow::~ServerWindow()
+{
+    shutDown();
+}
+
+void ServerWindow::handle(const std::function<void()> &handler)
+{
+    RunHandler(this, handler);
+}
+
+void ServerWindow::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("mainMenu"));
+    // Menus use the desktop's menu font, not the window's.
+    bar->setFont(QApplication::font(bar));
+    m_fileMenu = bar->addMenu(QStringLiteral("&Datei"));
+    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_fileMenu->setFont(QApplication::font(m_fileMenu));
+
+    auto item = [this](const char *name, const QString &caption, void (ServerWindow::*command)()) {
+        QAction *action = m_fileMenu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this,
+                [this, command] { handle([this, command] { (this->*command)(); }); });
+    };
+    item("newPage", QStringLiteral("&Neu"), &ServerWindow::newPage);
+    item("openPage", QStringLiteral("Ö&ffnen ..."), &ServerWindow::openPage);
+    item("savePage", QStringLiteral("&Speichern"), &ServerWindow::savePage);
+    item("savePageAs", QStringLiteral("Speichern &unter ..."), &ServerWindow::savePageAs);
+    m_fileMenu->addSeparator();
+    item("saveConfiguration", QStringLiteral("&Konfiguration speichern"),
+         &ServerWindow::saveConfiguration);
+    m_fileMenu->addSeparator();
+    item("quit", QStringLiteral("&Beenden"), &ServerWindow::quit);
+}
+
+void ServerWindow::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    client->setFixedSize(632, 383);
+    setCentralWidget(client);
+
+    QFrame *editorPanel = MakePanel(client, "editorPanel", QRect(8, 0, 321, 377));
+    MakeLabel(editorPanel, "editorCaption", {24, 16}, QStringLiteral("Texteditor für Webseiten"));
+    m_editor = new QPlainTextEdit(editorPanel);
+    m_editor->setObjectName(QStringLiteral("pageEditor"));
+    m_editor->setGeometry(24, 32, 273, 241);
+    // The design text, seen only when the start-up sequence ends early.
+    m_editor->setPlainText(QStringLiteral("Memo3"));
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setWordWrapMode(QTextOption::WordWrap);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next field, as in a memo that does not want tabs.
+    m_editor->setTabChangesFocus(true);
+    MakeLabel(editorPanel, "serverNameCaption", {24, 280}, QStringLiteral("Servername"));
+    m_serverName = new QLineEdit(editorPanel);
+    m_serverName->setObjectName(QStringLiteral("serverName"));
+    m_serverName->setGeometry(24, 296, 169, 21);
+    MakeLabel(editorPanel, "seatCaption", {24, 325}, QStringLiteral("Platz"));
+    m_seat = new QLineEdit(editorPanel);
+    m_seat->setObjectName(QStringLiteral("seat"));
+    m_seat->setGeometry(24, 341, 121, 21);
+    // The design text: loading the settings replaces it, which marks them changed.
+    m_seat->setText(QStringLiteral("edPlatz"));
+    {
+        // The background of the desktop's menus.
+        QPalette pal = m_seat->palette();
+        pal.setColor(QPalette::Base, menuBar()->palette().color(QPalette::Window));
+        m_seat->setPalette(pal);
+    }
+
+    QFrame *logPanel = MakePanel(client, "logPanel", QRect(335, 0, 282, 377));
+    MakeLabel(logPanel, "logCaption", {24, 16}, QStringLiteral("Client   Anfrage"));
+    m_requestLogView = new RequestLogView(&m_log, logPanel);
+    m_requestLogView->setObjectName(QStringLiteral("requestLog"));
+    m_requestLogView->setGeometry(24, 32, 233, 241);
+    m_requestLogView->viewport()->installEventFilter(this);
+
+    QFrame *delayPanel = MakePanel(logPanel, "delayPanel", QRect(24, 288, 233, 57));
+    MakeLabel(delayPanel, "delayCaption", {16, 8}, QStringLiteral("Verzögerung (ms)"));
+    m_largeDisplaySwitch = new QCheckBox(QStringLiteral("Großanzeige"), delayPanel);
+    m_largeDisplaySwitch->setObjectName(QStringLiteral("largeDisplaySwitch"));
+    m_largeDisplaySwitch->setGeometry(136, 24, 81, 17);
+    // The width of 81 pixels was made for a narrower face; never cut the caption.
+    m_largeDisplaySwitch->resize(qMax(81, m_largeDisplaySwitch->sizeHint().width()), 17);
+    m_delay = new QSpinBox(delayPanel);
+    m_delay->setObjectName(QStringLiteral("displayDelay"));
+    m_delay->setGeometry(16, 24, 89, 22);
+    // No bounds of its own: any 32-bit value, negative ones too, can be typed.
+    m_delay->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    m_delay->setSingleStep(1);
+    m_delay->setValue(0);
+    m_delay->setToolTip(QStringLiteral("nur wirksam bei Großanzeige"));
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusBar->setFixedHeight(19);
+    m_listeningPanel = new QLabel(m_statusBar);
+    m_listeningPanel->setObjectName(QStringLiteral("listeningPanel"));
+    m_listeningPanel->setFixedWidth(120);
+    m_listeningPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_listeningPanel->setTextFormat(Qt::PlainText);
+    m_connectionPanel = new QLabel(m_statusBar);
+    m_connectionPanel->setObjectName(QStringLiteral("connectionPanel"));
+    m_connectionPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_connectionPanel->setTextFormat(Qt::PlainText);
+    m_connectionPanel->setMinimumWidth(1);
+    m_statusBar->addWidget(m_listeningPanel, 0);
+    m_statusBar->addWidget(m_connectionPanel, 1);
+    setStatusBar(m_statusBar);
+
+    QWidget::setTabOrder(m_editor, m_serverName);
+    QWidget::setTabOrder(m_serverName, m_seat);
+    QWidget::setTabOrder(m_seat, m_requestLogView);
+    QWidget::setTabOrder(m_requestLogView, m_largeDisplaySwitch);
+    QWidget::setTabOrder(m_largeDisplaySwitch, m_delay);
+    m_editor->setFocus();
+
+    connect(m_serverName, &QLineEdit::textChanged, this,
+            [this] { handle([this] { markSettingsChanged(); }); });
+    connect(m_seat, &QLineEdit::textChanged, this,
+            [this] { handle([this] { markSettingsChanged(); }); });
+    // toggled, not clicked: a change of the checked state made by the program runs the
+    // handler too, and setting the state it already has runs nothing.
+    connect(m_largeDisplaySwitch, &QCheckBox::toggled, this,
+            [this] { handle([this] { onLargeDisplaySwitched(); }); });
+}
+
+void ServerWindow::connectCore()
+{
+    connect(&m_service, &RequestService::logLine, &m_log, &RequestLog::append);
+    // The newest line is selected and brought into view after each append.
+    connect(&m_log, &RequestLog::lineAppended, m_requestLogView, &RequestLogView::selectLastRow);
+    connect(&m_display, &DisplayState::statusTextChanged, this,
+            [this](const QByteArray &text) { m_connectionPanel->setText(fromCp1252(text)); });
+    connect(&m_display, &DisplayState::beeped, this, [] { QApplication::beep(); });
+    m_connectionPanel->setText(fromCp1252(m_display.statusText()));
+}
+
+void ServerWindow::setLargeDisplay(LargeDisplay *display)
+{
+    if (m_largeDisplay)
+        m_largeDisplay->disconnect(this);
+    m_largeDisplay = display;
+    if (!display)
+        return;
+    connect(display, &LargeDisplay::activated, this, [this] { m_activeForm = m_largeDisplay; });
+    connect(display, &LargeDisplay::closeClicked, this,
+            [this] { handle([this] { onLargeDisplayClosed(); }); });
+}
+
+LargeDisplay *ServerWindow::largeDisplay() const
+{
+    return m_largeDisplay;
+}
+
+QString ServerWindow::panelText(int panel) const
+{
+    return panel == 0 ? m_listeningPanel->text() : m_connectionPanel->text();
+}
+
+void ServerWindow::setLargeDisplayChecked(bool checked)
+{
+    m_largeDisplaySwitch->setChecked(checked);
+}
+
+void ServerWindow::focusPassedFromLargeDisplay()
+{
+    m_activeForm = this;
+    handle([this] { applyLargeDisplaySetting(); });
+}
+
+// ---- Start-up and shutdown ------------------------------------------------------------
+
+void ServerWindow::startUp()
+{
+    // 1. The machine's address: the first argument, or discovery with a choice.
+    m_state.localAddress =
+        DetermineLocalAddress(m_options.args, [this](const QByteArray &list) {
+            return m_options.selectAddress ? m_options.selectAddress(this, list)
+                                           : SelectLocalAddress(this, list);
+        });
+    // 2. to 4. The configuration directory, the server settings file in it, and the
+    // settings. Filling the two fields runs their change handlers (step 12 clears the flag
+    // they set).
+    const ServerStartup startup =
+        ReadServerConfig(m_options.programDir, m_state.localAddress);
+    static_cast<ServerConfig &>(m_state) = startup.config;
+    m_serverName->setText(fromCp1252(startup.domain));
+    m_seat->setText(fromCp1252(startup.platz));
+    m_delay->setValue(startup.delay);
+    // 5.
+    m_listeningPanel->setText(
+        fromCp1252(m_state.localAddress + ':' + QByteArray::number(m_state.port)));
+    // 6., 7. Listen; a port in use ends the sequence here.
+    m_service.socket().setPort(m_state.port);
+    QString error;
+    if (!m_service.socket().open(&error))
+        throw UserError(error);
+    // 8. to 13.
+    m_display.setStatusText(QByteArrayLiteral("Listening..."));
+    m_editor->clear();
+    m_pageFile.clear();
+    updateCaption();
+    m_settingsChanged = false;
+    m_pages.pagesSaved = false;
+    m_startPending = true;
+    m_startTimer->start();
+}
+
+void ServerWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    CentreOnScreen(this);
+    // The first showing activates the window. Apply the large display setting once the
+    // window is up, so that a large display it shows opens above this window.
+    QTimer::singleShot(0, this, [this] {
+        m_activeForm = this;
+        handle([this] { applyLargeDisplaySetting(); });
+    });
+}
+
+bool ServerWindow::event(QEvent *event)
+{
+    // The setting is applied again when the focus comes from the large display, not when it
+    // comes back from another program or from one of our dialogs.
+    if (event->type() == QEvent::WindowActivate && m_shown) {
+        const bool fromLargeDisplay = m_largeDisplay && m_activeForm == m_largeDisplay.data();
+        m_activeForm = this;
+        if (fromLargeDisplay)
+            handle([this] { applyLargeDisplaySetting(); });
+    }
+    return QMainWindow::event(event);
+}
+
+void ServerWindow::applyLargeDisplaySetting()
+{
+    m_largeDisplaySwitch->setChecked(m_state.largeDisplayAtStart);
+}
+
+void ServerWindow::onStartTimer()
+{
+    // Stopped first: the import question below runs an event loop, and a second tick
+    // must not come through it.
+    m_startTimer->stop();
+    if (m_startPending) {
+        // Cleared even when the import fails: the offer is made once.
+        struct ClearPending
+        {
+            bool &pending;
+            ~ClearPending() { pending = false; }
+        } clearPending {m_startPending};
+        offerPageImport();
+        if (m_largeDisplaySwitch->isChecked() && m_largeDisplay)
+            m_largeDisplay->showInFront();
+    }
+}
+
+void ServerWindow::quit()
+{
+    close();
+}
+
+bool ServerWindow::closeAllowed()
+{
+    bool canClose = true;
+    bool completed = false;
+    handle([&] {
+        queryClose(canClose);
+        completed = true;
+    });
+    // A close query that failed keeps the program running.
+    return completed && canClose;
+}
+
+void ServerWindow::closeEvent(QCloseEvent *event)
+{
+    if (!closeAllowed()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_options.quitOnClose)
+        QCoreApplication::quit();
+}
+
+void ServerWindow::onCommitDataRequest(QSessionManager &manager)
+{
+    // The desktop session is ending: the same question as for the close box, when the
+    // session manager lets us ask at all.
+    if (!manager.allowsInteraction())
+        return;
+    // cancel() before anything else: release() ends the interaction at once and tells the
+    // session manager that we do not object, and a later cancel() no longer reaches it.
+    if (!closeAllowed())
+        manager.cancel();
+    else
+        manager.release();
+}
+
+void ServerWindow::shutDown()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_startTimer->stop();
+    // Closes every client connection without running a handler for it.
+    m_service.socket().close();
+}
+
+// ---- Window handlers ------------------------------------------------------------------
+
+void ServerWindow::updateCaption()
+{
+    // Format "WWW-Server %-98s 18.02.02/Hx.": padded to 98 characters, never cut.
+    const QString name = fromCp1252(m_pageFile);
+    setWindowTitle(QStringLiteral("WWW-Server ") + name.leftJustified(98, QLatin1Char(' '))
+                   + QStringLiteral(" 18.02.02/Hx."));
+}
+
+bool ServerWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_requestLogView->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::RightButton) {
+            handle([this, button] { onRequestLogPressed(button); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ServerWindow::onRequestLogPressed(Qt::MouseButton button)
+{
+    if (button != Qt::RightButton)
+        return;
+    if (ConfirmQuestion(this, QStringLiteral("Anzeige der Anfragen löschen ?"), false)
+        == Answer::Yes) {
+        m_log.clear();
+    }
+}
+
+void ServerWindow::setPageFile(const QByteArray &path)
+{
+    m_pageFile = path;
+    updateCaption();
+}
+
+void ServerWindow::markSettingsChanged()
+{
+    // Not compared with what was saved: typing the old text back leaves the mark.
+    m_settingsChanged = true;
+}
+
+void ServerWindow::onLargeDisplaySwitched()
+{
+    if (!m_largeDisplay)
+        return;
+    m_largeDisplay->setAddressText(m_state.localAddress);
+    m_largeDisplay->setDomainText(toCp1252(m_serverName->text()));
+    if (!m_largeDisplaySwitch->isChecked()) {
+        m_largeDisplay->hide();
+    } else if (!m_largeDisplay->isVisible()) {
+        // A hidden window that appears takes the focus; a visible one stays where it is.
+        m_largeDisplay->showInFront();
+    }
+}
+
+void ServerWindow::onLargeDisplayClosed()
+{
+    const bool wasActive = m_largeDisplay && m_activeForm == m_largeDisplay.data();
+    if (m_largeDisplay)
+        m_largeDisplay->hide();
+    // Hiding the active large display hands the focus to this window, which applies the
+    // large display setting now, before the switch is turned off: with the large display
+    // off at start that turns the switch off itself, and the step below then runs nothing.
+    // Done here rather than left to the window system, which reports the activation late
+    // or (without a window manager) not at all.
+    if (wasActive)
+        focusPassedFromLargeDisplay();
+    setLargeDisplayChecked(false);
+    show();
+    raise();
+    activateWindow();
+}
+
+// The page editor, the page import and export, saving the configuration and the close
+// query are in ServerWindowPages.cpp.
+
+// ---- What the request service reads and reports ---------------------------------------
+
+QByteArray ServerWindow::serverName() const
+{
+    return toCp1252(m_serverName->text());
+}
+
+bool ServerWindow::largeDisplayOn() const
+{
+    return m_largeDisplaySwitch->isChecked();
+}
+
+int ServerWindow::displayDelayMs() const
+{
+    // The field's text, not its last valid value: a text that is no whole number (a lone
+    // minus sign while typing) reads as 0.
+    bool ok = false;
+    const int value = m_delay->cleanText().toInt(&ok);
+    return ok ? value : 0;
+}
+
+void ServerWindow::reportError(const QString &message)
+{
+    ShowErrorReport(this, message);
+}
+
+void ServerWindow::showConnectionError(const QString &message)
+{
+    ShowMessage(this, message);
+}
+
+} // namespace www

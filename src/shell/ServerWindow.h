@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#pragma once
+
+#include "pages/PageSync.h"
+#include "request/DisplayState.h"
+#include "request/RequestLog.h"
+#include "request/RequestService.h"
+#include "request/ServerState.h"
+#include "shell/CopyProgressDialog.h"
+#include "shell/PageFileDialog.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QSessionManager;
+class QSpinBox;
+class QStatusBar;
+class QTimer;
+
+namespace www {
+
+class LargeDisplay;
+class RequestLogView;
+
+// The server's main window: holds the server state for the whole run, runs the start-up
+// sequence in its constructor, carries the page editor, the server name and seat fields,
+// the request log, the delay field and the large display switch, and closes the listening
+// socket when it is destroyed.
+class ServerWindow : public QMainWindow, public RequestInputs, public ErrorReporter
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        // Directory that the suite settings file is looked for in, ending with '/'; the
+        // program's own directory unless a test points it elsewhere.
+        QByteArray programDir;
+        // Command-line arguments after the program name, as bytes.
+        QByteArrayList args;
+        // Picks one of several local addresses; the address dialog when not set.
+        std::function<QByteArray(QWidget *owner, const QByteArray &list)> selectAddress;
+        // An allowed close ends the application's event loop; tests switch this off.
+        bool quitOnClose = true;
+    };
+
+    explicit ServerWindow(Options options, QWidget *parent = nullptr);
+    ~ServerWindow() override;
+
+    // The large display, created after this window; the large display switch shows and
+    // hides it, and this window answers its close button.
+    void setLargeDisplay(LargeDisplay *display);
+    LargeDisplay *largeDisplay() const;
+
+    ServerState &state() { return m_state; }
+    PageStore &pageStore() { return m_pages; }
+    DisplayState &display() { return m_display; }
+    RequestService &service() { return m_service; }
+    RequestLog &requestLog() { return m_log; }
+
+    // Status bar panel 0 (address and port) or 1 (connection state).
+    QString panelText(int panel) const;
+
+    // The file the editor was last loaded from or saved to; empty when it is bound to none.
+    QByteArray pageFile() const { return m_pageFile; }
+    // Binds the editor to path and shows it in the caption.
+    void setPageFile(const QByteArray &path);
+    // The server name or the seat was edited since the settings were last saved.
+    bool settingsChanged() const { return m_settingsChanged; }
+    // The first tick of the start timer has not run yet.
+    bool startPending() const { return m_startPending; }
+
+    // Sets the large display switch as the program does; a change shows or hides the
+    // large display.
+    void setLargeDisplayChecked(bool checked);
+
+    // Start-up and shutdown.
+    void startUp();
+    void applyLargeDisplaySetting();
+    void onStartTimer();
+    void queryClose(bool &canClose);
+    void shutDown();
+    void quit();
+
+    // The window's own handlers.
+    void updateCaption();
+    void onRequestLogPressed(Qt::MouseButton button);
+    void markSettingsChanged();
+    void onLargeDisplaySwitched();
+    void onLargeDisplayClosed();
+
+    // The page editor's commands (ServerWindowPages.cpp).
+    void newPage();
+    void openPage();
+    void savePage();
+    void savePageAs();
+    void saveConfiguration();
+    // The offer to take this machine's pages from the configuration directory, run once
+    // at the first timer tick.
+    void offerPageImport();
+    // Copies the web root into this machine's folder of the configuration directory and
+    // clears the page store's pagesSaved. Callers test first that the web root exists.
+    void exportPages();
+
+    // The page editor's file dialogs and the progress window of the page copies.
+    PageFileDialog &openDialog() { return m_openDialog; }
+    PageFileDialog &saveDialog() { return m_saveDialog; }
+    CopyProgressDialog &copyProgress() { return m_copyProgress; }
+
+    // RequestInputs
+    QByteArray serverName() const override;
+    bool largeDisplayOn() const override;
+    int displayDelayMs() const override;
+    // ErrorReporter
+    void reportError(const QString &message) override;
+    void showConnectionError(const QString &message) override;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void connectCore();
+    void onCommitDataRequest(QSessionManager &manager);
+    // Runs the close query as a handler; false when it refused the close or failed.
+    bool closeAllowed();
+    void handle(const std::function<void()> &handler);
+    // The large display was hidden while it had the focus: this window takes it over,
+    // which applies the large display setting.
+    void focusPassedFromLargeDisplay();
+
+    Options m_options;
+    ServerState m_state;
+    PageStore m_pages;
+    DisplayState m_display;
+    RequestLog m_log;
+    RequestService m_service;
+    QPointer<LargeDisplay> m_largeDisplay;
+    QPointer<QWidget> m_activeForm; // our last active window, dialogs aside
+    QByteArray m_pageFile;
+    bool m_settingsChanged = false;
+    bool m_startPending = false;
+    bool m_shown = false;
+    bool m_destroyed = false;
+
+    QPlainTextEdit *m_editor = nullptr;
+    QLineEdit *m_serverName = nullptr;
+    QLineEdit *m_seat = nullptr;
+    RequestLogView *m_requestLogView = nullptr;
+    QCheckBox *m_largeDisplaySwitch = nullptr;
+    QSpinBox *m_delay = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_listeningPanel = nullptr;
+    QLabel *m_connectionPanel = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QTimer *m_startTimer = nullptr;
+
+    // Page store (ServerWindowPages.cpp).
+    QByteArray editorBytes() const;
+    void writeEditorTo(const QByteArray &path);
+    void saveServerSettings();
+    void forceWebRoot();
+    PageFileDialog m_openDialog {this, PageFileDialog::Kind::Open, QStringLiteral("openPageDialog")};
+    PageFileDialog m_saveDialog {this, PageFileDialog::Kind::Save, QStringLiteral("savePageDialog")};
+    CopyProgressDialog m_copyProgress {this};
+};
+
+} // namespace www

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+
+// The page store half of the main window: the editor's four commands of the file menu,
+// the page import at the first timer tick, saving the configuration with the page export,
+// and the question before the window closes.
+
+#include "shell/ServerWindow.h"
+
+#include "pages/DirUtils.h"
+#include "pages/PageFile.h"
+#include "pages/PageSync.h"
+#include "pages/SyncTexts.h"
+#include "request/PendingEvents.h"
+#include "settings/Settings.h"
+#include "shell/Dialogs.h"
+#include "text/Cp1252.h"
+#include "text/Failure.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+namespace www {
+
+namespace {
+
+// The hourglass for the length of a scope; the override cursor stack puts back whatever
+// pointer was current before, also when the scope is left by an exception.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+// ---- Page editor ----------------------------------------------------------------------
+
+QByteArray ServerWindow::editorBytes() const
+{
+    // toRawText, not toPlainText: toPlainText turns a no-break space (0xA0 on the page)
+    // into a blank. Block and soft line separators become CR LF in EditorTextToBytes.
+    return EditorTextToBytes(m_editor->document()->toRawText());
+}
+
+void ServerWindow::writeEditorTo(const QByteArray &path)
+{
+    QString error;
+    if (!SavePageFile(path, editorBytes(), &error))
+        throw UserError(error);
+    m_pages.pagesSaved = true;
+}
+
+void ServerWindow::forceWebRoot()
+{
+    // A plain failure is left to the dialog; only a relative web root whose first folder
+    // is missing ends the command, before the dialog opens.
+    if (DirExists(m_state.webRoot))
+        return;
+    QString error;
+    if (ForceDirectories(m_state.webRoot, &error) == ForceResult::Raised)
+        throw UserError(error);
+}
+
+void ServerWindow::newPage()
+{
+    m_editor->clear();
+    setPageFile(QByteArray());
+}
+
+void ServerWindow::openPage()
+{
+    forceWebRoot();
+    const std::optional<QString> chosen = m_openDialog.run(QFile::decodeName(m_state.webRoot));
+    if (!chosen)
+        return;
+    const QByteArray path = QFile::encodeName(*chosen);
+    QByteArray text;
+    QString error;
+    if (!LoadPageFile(path, &text, &error))
+        throw UserError(error);
+    m_editor->setPlainText(BytesToEditorText(text));
+    setPageFile(path);
+}
+
+void ServerWindow::savePageAs()
+{
+    forceWebRoot();
+    const std::optional<QString> chosen = m_saveDialog.run(QFile::decodeName(m_state.webRoot));
+    if (!chosen)
+        return;
+    // Bound to the new name before the write: a failed write leaves it in the caption, and
+    // the next "&Speichern" tries it again.
+    setPageFile(QFile::encodeName(*chosen));
+    writeEditorTo(m_pageFile);
+}
+
+void ServerWindow::savePage()
+{
+    if (m_pageFile.isEmpty()) {
+        savePageAs();
+        return;
+    }
+    writeEditorTo(m_pageFile);
+}
+
+// ---- Configuration directory ----------------------------------------------------------
+
+void ServerWindow::saveServerSettings()
+{
+    QString error;
+    if (!SaveServerSettings(m_state.iniPath, m_state.localAddress, toCp1252(m_serverName->text()),
+                            toCp1252(m_seat->text()), &error)) {
+        throw UserError(error);
+    }
+    m_settingsChanged = false;
+}
+
+void ServerWindow::offerPageImport()
+{
+    Answer answer = Answer::No;
+    if (ShouldOfferImport(m_state)) {
+        answer = ConfirmQuestion(
+            this, fromCp1252(ImportQuestion(m_state.localAddress)), false);
+    }
+    if (answer != Answer::Yes)
+        return;
+
+    WaitCursor wait;
+    CopyProgressScope progress(m_copyProgress);
+    QString error;
+    // Events waiting now (a request, a repaint) run once, before the copy starts.
+    if (!ImportSharedPages(m_state, &m_copyProgress, &ProcessPendingEvents, &error)) {
+        throw UserError(error);
+    }
+}
+
+void ServerWindow::exportPages()
+{
+    WaitCursor wait;
+    CopyProgressScope progress(m_copyProgress);
+    QString error;
+    if (!ExportLocalPages(m_state, m_pages, &m_copyProgress, &error))
+        throw UserError(error);
+}
+
+void ServerWindow::saveConfiguration()
+{
+    // Written also when nothing changed; a failed write ends the command here, with
+    // the settings still marked changed and nothing copied.
+    saveServerSettings();
+    m_settingsChanged = false;
+    if (DirExists(m_state.webRoot))
+        exportPages();
+    m_pages.pagesSaved = false;
+}
+
+void ServerWindow::queryClose(bool &canClose)
+{
+    canClose = true;
+    if (!m_settingsChanged && !m_pages.pagesSaved)
+        return;
+    switch (ConfirmQuestion(this, fromCp1252(CloseQuestion()), true)) {
+    case Answer::Yes:
+        // A failed settings write leaves by exception: the close is refused and nothing
+        // is copied.
+        if (m_settingsChanged)
+            saveServerSettings();
+        if (m_pages.pagesSaved && DirExists(m_state.webRoot))
+            exportPages();
+        break;
+    case Answer::Cancel:
+        canClose = false;
+        break;
+    case Answer::No:
+        break;
+    }
+}
+
+} // namespace www
