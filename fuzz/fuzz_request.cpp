@@ -6,7 +6,7 @@
 // the secret file beside the root must never be the answer.
 
 #include "request/PageLookup.h"
-#include "request/RequestParser.h"
+#include "protocol/RequestParser.h"
 #include "text/AsciiCase.h"
 
 #include <QByteArray>

@@ -4,6 +4,7 @@
 
 #include "browser/PageView.h"
 #include "browser/ProtocolView.h"
+#include "browser/ReportHtml.h"
 #include "client/LinkFinder.h"
 #include "client/Target.h"
 #include "text/Cp1252.h"
@@ -46,33 +47,6 @@ constexpr int ServerListRefreshMs = 2000;
 QString text(const QByteArray &bytes)
 {
     return fromCp1252(bytes);
-}
-
-QString html(const QByteArray &bytes)
-{
-    return fromCp1252(bytes).toHtmlEscaped();
-}
-
-// „quoted" in the German way, HTML-escaped.
-QString quoted(const QByteArray &bytes)
-{
-    return QStringLiteral("„") + html(bytes) + QStringLiteral("“");
-}
-
-QString para(const QString &inner)
-{
-    return QStringLiteral("<p>") + inner + QStringLiteral("</p>");
-}
-
-QString code(const QString &inner)
-{
-    return QStringLiteral("<code>") + inner + QStringLiteral("</code>");
-}
-
-QString megabytes(qsizetype bytes)
-{
-    return QLocale(QLocale::German).toString(double(bytes) / (1024.0 * 1024.0), 'g', 3)
-           + QStringLiteral(" MiB");
 }
 
 } // namespace
@@ -570,59 +544,12 @@ void BrowserWindow::navigate(const QByteArray &typed, Visit how)
     m_lookupUs = lookup.nsecsElapsed() / 1000;
     updateServerList();
 
-    const QByteArray &server = m_resolution.server;
-    QString resolved;
-    switch (m_resolution.kind) {
-    case Resolution::Kind::NoServer:
-        resolved = QStringLiteral("kein Servername");
-        break;
-    case Resolution::Kind::Unknown:
-        resolved = text(server) + QStringLiteral(" → unbekannt");
-        break;
-    case Resolution::Kind::Address:
-        resolved = text(server) + QStringLiteral(" ist eine Adresse");
-        if (!m_resolution.name.isEmpty())
-            resolved += QStringLiteral(" (Server ") + text(m_resolution.name) + QLatin1Char(')');
-        break;
-    case Resolution::Kind::Name:
-        resolved = text(server) + QStringLiteral(" → ") + text(m_resolution.address);
-        if (!m_resolution.alsoNamedSo.isEmpty()) {
-            QStringList others;
-            for (const QByteArray &address : std::as_const(m_resolution.alsoNamedSo))
-                others << text(address);
-            resolved += QStringLiteral(" (Name doppelt vergeben, auch ")
-                        + others.join(QStringLiteral(", ")) + QLatin1Char(')');
-        }
-        break;
-    }
-    m_resolutionLabel->setText(resolved);
+    m_resolutionLabel->setText(ResolutionText(m_resolution));
 
     m_connects = m_resolution.kind == Resolution::Kind::Address
                  || m_resolution.kind == Resolution::Kind::Name;
     if (!m_connects) {
-        if (m_resolution.kind == Resolution::Kind::NoServer) {
-            showMessage(QStringLiteral("Kein Server angegeben"),
-                        para(QStringLiteral("Vor dem ersten „/“ muss der Name oder die Adresse "
-                                            "eines Servers stehen, zum Beispiel ")
-                             + code(QStringLiteral("zoo.de/tiere.txt")) + QLatin1Char('.'))
-                            + classServersHtml());
-        } else {
-            QString body = para(QStringLiteral("Den Servernamen ") + quoted(server)
-                                + QStringLiteral(" gibt es in dieser Klasse nicht."));
-            body += classServersHtml();
-            body += para(QStringLiteral("<b>So bekommt ein Server seinen Namen:</b> Im "
-                                        "Programm WWW-Server den Servernamen eintragen und "
-                                        "„Datei › Konfiguration speichern“ wählen. Danach "
-                                        "findet ihn dieser Browser sofort."));
-            const QByteArray example = m_names.machines().isEmpty()
-                                           ? QByteArray("10.0.0.8")
-                                           : m_names.machines().front().address;
-            body += para(QStringLiteral("Jeder Server ist auch über die Adresse seines Rechners "
-                                        "erreichbar, zum Beispiel ")
-                         + code(html(example)) + QLatin1Char('.'));
-            showMessage(QStringLiteral("Server ") + quoted(server) + QStringLiteral(" unbekannt"),
-                        body);
-        }
+        showReport(ReportUnresolved(m_resolution, m_names));
         updateActions();
         updateProtocol();
         return;
@@ -651,23 +578,6 @@ void BrowserWindow::rememberAddress(const QByteArray &target)
     m_addressHistory->setStringList(list);
 }
 
-QString BrowserWindow::serverLabel() const
-{
-    const Resolution &r = m_resolution;
-    if (r.kind == Resolution::Kind::Name)
-        return html(r.name) + QStringLiteral(" (") + html(r.address) + QLatin1Char(')');
-    if (!r.name.isEmpty())
-        return html(r.address) + QStringLiteral(" (") + html(r.name) + QLatin1Char(')');
-    return html(r.address);
-}
-
-QString BrowserWindow::timeoutText() const
-{
-    const double seconds = m_options.timeoutMs / 1000.0;
-    return QLocale(QLocale::German).toString(seconds, 'g', 6)
-           + (seconds == 1.0 ? QStringLiteral(" Sekunde") : QStringLiteral(" Sekunden"));
-}
-
 void BrowserWindow::requestStateChanged()
 {
     updateActions();
@@ -677,159 +587,22 @@ void BrowserWindow::requestStateChanged()
 
 void BrowserWindow::requestFinished()
 {
-    m_messageTargets.clear();
     updateActions();
     updateProgress();
     updateProtocol();
 
-    const ResponseFrame frame = m_request.frame();
-    const QString server = serverLabel();
-    const PageRequest::State at = m_request.stateAtEnd();
-    const bool anything = !frame.lines.isEmpty();
-    // What came before the end, when something came, is shown with a notice above it.
-    const auto cutShort = [&](const QString &title, const QString &explanation) {
-        if (anything && frame.kind == ResponseFrame::Kind::Page)
-            showLines(frame.lines, QStringLiteral("<b>") + title + QStringLiteral(":</b> ")
-                                       + explanation
-                                       + QStringLiteral(" Gezeigt wird, was bis dahin ankam."));
-        else
-            showMessage(title, para(explanation));
-    };
-
-    // An answer that is not this web's, however it ended, is told as such: that is
-    // the news, not how the connection ended.
-    const bool foreign = frame.kind == ResponseFrame::Kind::Foreign
-                         && !m_request.receivedBytes().isEmpty();
-    switch (m_request.outcome()) {
-    case PageRequest::Outcome::Complete:
-        break;
-    case PageRequest::Outcome::Refused:
-        showMessage(QStringLiteral("Verbindung abgelehnt"),
-                    para(QStringLiteral("Der Server ") + server
-                         + QStringLiteral(" hat die Verbindung abgelehnt."))
-                        + para(QStringLiteral("Auf diesem Rechner wartet kein WWW-Server auf "
-                                              "Port %1. Läuft dort das Programm WWW-Server?")
-                                   .arg(m_port)));
-        return;
-    case PageRequest::Outcome::HostNotFound:
-        showMessage(QStringLiteral("Rechner nicht gefunden"),
-                    para(QStringLiteral("Den Rechner ") + quoted(m_resolution.address)
-                         + QStringLiteral(" findet das Netz nicht. In www.ini steht statt einer "
-                                          "Adresse ein Rechnername.")));
-        return;
-    case PageRequest::Outcome::Unreachable:
-        showMessage(QStringLiteral("Rechner nicht erreichbar"),
-                    para(QStringLiteral("Der Rechner von ") + server
-                         + QStringLiteral(" ist im Netz nicht erreichbar. Ist er eingeschaltet "
-                                          "und mit dem Netz verbunden?")));
-        return;
-    case PageRequest::Outcome::Failed:
-        showMessage(QStringLiteral("Fehler bei der Verbindung"),
-                    para(QStringLiteral("Bei der Verbindung zu ") + server
-                         + QStringLiteral(" ist ein Fehler aufgetreten: ")
-                         + m_request.errorText().toHtmlEscaped() + QLatin1Char('.')));
-        return;
-    case PageRequest::Outcome::TimedOut:
-        if (foreign)
-            break;
-        if (at == PageRequest::State::Connecting) {
-            showMessage(QStringLiteral("Keine Verbindung"),
-                        para(QStringLiteral("Mit ") + server
-                             + QStringLiteral(" kam in ") + timeoutText()
-                             + QStringLiteral(" keine Verbindung zustande. Ist der Rechner "
-                                              "eingeschaltet und mit dem Netz verbunden?")));
-        } else {
-            cutShort(QStringLiteral("Keine vollständige Antwort"),
-                     QStringLiteral("Der Server ") + server + QStringLiteral(" hat in ")
-                         + timeoutText()
-                         + QStringLiteral(" keine vollständige Antwort geschickt."));
-        }
-        return;
-    case PageRequest::Outcome::ClosedEarly:
-        if (foreign)
-            break;
-        cutShort(QStringLiteral("Antwort unvollständig"),
-                 QStringLiteral("Der Server ") + server
-                     + QStringLiteral(" hat die Verbindung beendet, bevor die Antwort "
-                                      "vollständig war (die Endmarke „&lt;end&gt;“ fehlt)."));
-        return;
-    case PageRequest::Outcome::Stopped:
-        if (foreign)
-            break;
-        cutShort(QStringLiteral("Angehalten"),
-                 (at == PageRequest::State::Connecting
-                      ? QStringLiteral("Der Verbindungsaufbau zu ") + server
-                            + QStringLiteral(" wurde angehalten.")
-                      : QStringLiteral("Das Warten auf die Antwort von ") + server
-                            + QStringLiteral(" wurde angehalten."))
-                     + QStringLiteral(" „Neu laden“ (F5) fragt noch einmal."));
-        return;
-    case PageRequest::Outcome::TooLarge:
-        if (frame.kind == ResponseFrame::Kind::Page) {
-            showLines(frame.lines,
-                      QStringLiteral("<b>Die Seite ist zu groß:</b> Gezeigt werden nur ihre "
-                                     "ersten %1, der Rest wurde nicht geladen.")
-                          .arg(megabytes(m_request.receivedBytes().size())));
-            return;
-        }
-        break; // a foreign answer: shown below as what it is
-    case PageRequest::Outcome::None:
-        return;
-    }
-
-    switch (frame.kind) {
-    case ResponseFrame::Kind::Page:
-        showLines(frame.lines, QString());
-        return;
-    case ResponseFrame::Kind::NotFound: {
-        QString body = para(QStringLiteral("Der Server ") + server
-                            + QStringLiteral(" hat keine Seite ") + quoted(m_target)
-                            + QLatin1Char('.'));
-        body += para(QStringLiteral("Er meldet: ")
-                     + code(html('<' + frame.notFoundPath + " not found on this server>")));
-        body += para(QStringLiteral("Gesucht hat er die Datei ") + code(html(frame.notFoundPath))
-                     + QStringLiteral(" in seinem Web-Ordner. Eine Adresse, die nicht auf "
-                                      "„.txt“ endet, meint die Seite „index.txt“ in diesem "
-                                      "Ordner."));
-        const qsizetype slash = CleanServerName(m_target).indexOf('/');
-        if (m_resolution.kind == Resolution::Kind::Address && !m_resolution.name.isEmpty()
-            && slash >= 0) {
-            // A page path behind an address names a folder called like the address.
-            const QByteArray byName = m_resolution.name + CleanServerName(m_target).mid(slash);
-            body += para(QStringLiteral("Steht vor dem „/“ eine Adresse, sucht der Server einen "
-                                        "Ordner, der so heißt wie die Adresse. Gemeint war "
-                                        "vielleicht ")
-                         + link(byName, text(byName)) + QLatin1Char('.'));
-        }
-        showMessage(QStringLiteral("Seite nicht gefunden"), body);
-        return;
-    }
-    case ResponseFrame::Kind::Error: {
-        QString body = para(QStringLiteral("Der Server ") + server
-                            + QStringLiteral(" hat mit „Fehler in Anfrage“ geantwortet: In der "
-                                             "Anfrage stand kein Ziel, das er verstehen "
-                                             "konnte."));
-        if (m_resolution.kind == Resolution::Kind::Address)
-            body += para(QStringLiteral("Wer einen Server nur mit seiner Adresse aufruft, "
-                                        "bekommt die Startseite seines Servernamens. Dieser "
-                                        "Server hat wohl noch keinen Servernamen."));
-        showMessage(QStringLiteral("Fehler in Anfrage"), body);
-        return;
-    }
-    case ResponseFrame::Kind::Foreign: {
-        QByteArray raw = m_request.receivedBytes().left(64 * 1024);
-        QStringList lines;
-        for (const QByteArray &line : raw.split('\n'))
-            lines << PageView::displayText(line.endsWith('\r') ? line.chopped(1) : line);
-        showMessage(QStringLiteral("Keine Seite dieses Webs"),
-                    para(QStringLiteral("Die Antwort von ") + server
-                         + QStringLiteral(" beginnt nicht mit „&lt;received from …&gt;“. Dort "
-                                          "antwortet kein WWW-Server der Klasse. Sie lautet:"))
-                        + QStringLiteral("<pre>") + lines.join(QLatin1Char('\n')).toHtmlEscaped()
-                        + QStringLiteral("</pre>"));
-        return;
-    }
-    }
+    VisitFacts facts;
+    facts.target = m_target;
+    facts.resolution = m_resolution;
+    facts.port = m_port;
+    facts.timeoutMs = m_options.timeoutMs;
+    facts.outcome = m_request.outcome();
+    facts.stateAtEnd = m_request.stateAtEnd();
+    facts.errorText = m_request.errorText();
+    facts.frame = m_request.frame();
+    facts.received = m_request.receivedBytes();
+    if (facts.outcome != PageRequest::Outcome::None)
+        showReport(ReportVisit(facts));
 }
 
 // --- Showing ----------------------------------------------------------------------------
@@ -840,32 +613,27 @@ void BrowserWindow::setNotice(const QString &html)
     m_notice->setVisible(!html.isEmpty());
 }
 
-void BrowserWindow::showLines(const QList<QByteArray> &lines, const QString &notice)
+void BrowserWindow::showReport(const VisitReport &report)
 {
-    QString text = notice;
-    if (!m_page->showLines(lines, LinkFinder(m_names.serverNames()))) {
-        if (!text.isEmpty())
-            text += QStringLiteral("<br>");
-        text += QStringLiteral("<b>Die Seite hat sehr viele Zeilen:</b> Gezeigt werden die "
-                               "ersten %1.")
-                    .arg(QLocale(QLocale::German).toString(PageView::MaxBlocks));
+    m_messageTargets.clear();
+    if (report.kind == VisitReport::Kind::Message) {
+        m_message->setHtml(MessageHtml(report, &m_messageTargets));
+        m_stack->setCurrentWidget(m_message);
+        setNotice(QString());
+        return;
+    }
+    QString notice;
+    if (report.kind == VisitReport::Kind::PageWithNotice)
+        notice = NoticeHtml(report, &m_messageTargets);
+    if (!m_page->showLines(report.lines, LinkFinder(m_names.serverNames()))) {
+        if (!notice.isEmpty())
+            notice += QStringLiteral("<br>");
+        notice += QStringLiteral("<b>Die Seite hat sehr viele Zeilen:</b> Gezeigt werden die "
+                                 "ersten %1.")
+                      .arg(QLocale(QLocale::German).toString(PageView::MaxBlocks));
     }
     m_stack->setCurrentWidget(m_page);
-    setNotice(text);
-}
-
-void BrowserWindow::showMessage(const QString &title, const QString &body, const QString &notice)
-{
-    m_message->setHtml(QStringLiteral("<h2>") + title + QStringLiteral("</h2>") + body);
-    m_stack->setCurrentWidget(m_message);
     setNotice(notice);
-}
-
-QString BrowserWindow::link(const QByteArray &target, const QString &label)
-{
-    m_messageTargets.append(target);
-    return QStringLiteral("<a href=\"#t%1\">").arg(m_messageTargets.size() - 1)
-           + label.toHtmlEscaped() + QStringLiteral("</a>");
 }
 
 void BrowserWindow::messageLinkClicked(const QUrl &url)
@@ -876,47 +644,10 @@ void BrowserWindow::messageLinkClicked(const QUrl &url)
         open(m_messageTargets[index]);
 }
 
-QString BrowserWindow::classServersHtml()
-{
-    const QString file = QFile::decodeName(m_names.iniPath()).toHtmlEscaped();
-    if (m_names.fileState() == NameService::FileState::Missing)
-        return para(QStringLiteral("Die Datei mit den Servernamen der Klasse fehlt: ")
-                    + code(file) + QLatin1Char('.'));
-    if (m_names.fileState() == NameService::FileState::Unreadable)
-        return para(QStringLiteral("Die Datei mit den Servernamen der Klasse lässt sich nicht "
-                                   "lesen: ")
-                    + code(file) + QLatin1Char('.'));
-    QString items;
-    for (const ClassMachine &machine : m_names.machines()) {
-        if (machine.name.isEmpty())
-            continue;
-        items += QStringLiteral("<li>") + link(machine.name, text(machine.name))
-                 + QStringLiteral(" &ndash; ") + html(machine.address);
-        if (!machine.platz.isEmpty())
-            items += QStringLiteral(", Platz ") + html(machine.platz);
-        items += QStringLiteral("</li>");
-    }
-    if (items.isEmpty())
-        return para(QStringLiteral("In dieser Klasse hat noch kein Server einen Namen (")
-                    + code(file) + QStringLiteral(")."));
-    return para(QStringLiteral("Die Server der Klasse:")) + QStringLiteral("<ul>") + items
-           + QStringLiteral("</ul>");
-}
-
 void BrowserWindow::showWelcome()
 {
-    m_messageTargets.clear();
     m_names.refresh();
-    QString body = para(QStringLiteral("Gib oben in die Adresszeile den Namen eines Servers "
-                                       "ein, zum Beispiel ")
-                        + code(QStringLiteral("zoo.de")) + QStringLiteral(" oder ")
-                        + code(QStringLiteral("zoo.de/tiere.txt"))
-                        + QStringLiteral(", und drücke die Eingabetaste."));
-    body += classServersHtml();
-    body += para(QStringLiteral("Unter „Ansicht“ zeigt das <b>Protokoll</b>, was zwischen "
-                                "Browser und Server hin- und hergeht, und <b>Server der "
-                                "Klasse</b> alle Rechner mit ihren Namen."));
-    showMessage(QStringLiteral("WWW-Browser"), body);
+    showReport(WelcomeReport(m_names));
 }
 
 // --- Keeping the window up to date ------------------------------------------------------
@@ -960,8 +691,8 @@ void BrowserWindow::updateProgress()
         break;
     }
     if (m_request.state() != PageRequest::State::Receiving)
-        setNotice(QStringLiteral("Warte auf ") + serverLabel() + QStringLiteral(" … "
-                                                                               "(Esc hält an)"));
+        setNotice(QStringLiteral("Warte auf ") + ServerLabel(m_resolution).toHtmlEscaped()
+                  + QStringLiteral(" … (Esc hält an)"));
     else
         setNotice(QString());
 }

@@ -5,6 +5,7 @@
 #include "client/BrowseHistory.h"
 #include "client/NameService.h"
 #include "client/PageRequest.h"
+#include "client/VisitReport.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -88,15 +89,11 @@ private:
     void updateServerList(bool force = false);
     void rememberAddress(const QByteArray &target);
 
-    void showLines(const QList<QByteArray> &lines, const QString &notice);
-    void showMessage(const QString &title, const QString &html, const QString &notice = {});
+    // Shows what the core reports: a page, a page with a notice, or a message.
+    void showReport(const VisitReport &report);
     void showWelcome();
     void setNotice(const QString &html);
     void messageLinkClicked(const QUrl &url);
-    QString link(const QByteArray &target, const QString &label);
-    QString classServersHtml();
-    QString serverLabel() const;
-    QString timeoutText() const;
     quint16 port() const;
 
     void showFindBar();

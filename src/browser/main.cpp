@@ -4,6 +4,7 @@
 #include "browser/BrowserWindow.h"
 #include "client/NameService.h"
 #include "settings/ServerConfig.h"
+#include "text/Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const www::BrowserCommandLine commandLine =
-        www::ParseBrowserCommandLine(args, QStringLiteral(WWW_VERSION));
+        www::ParseBrowserCommandLine(args, QString::fromLatin1(www::kVersion));
     switch (commandLine.action) {
     case www::BrowserCommandLine::Action::Print:
         std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
@@ -108,7 +109,7 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationName(QStringLiteral("www-browser"));
     QApplication::setOrganizationName(QStringLiteral("www-server"));
-    QApplication::setApplicationVersion(QStringLiteral(WWW_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(www::kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("www-browser"));
     QApplication::setWindowIcon(programIcon());
 

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "client/PageRequest.h"
 
+#include "protocol/Wire.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -32,7 +34,7 @@ void PageRequest::start(const QString &host, quint16 port, const QByteArray &tar
     abandon();
     dropSocket();
     m_reader = FrameReader(m_limit);
-    m_sent = QByteArrayLiteral("REQUEST:") + target;
+    m_sent = RequestMessage(target);
     m_errorText.clear();
     m_timings = {};
     m_outcome = Outcome::None;

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
-#include "client/ResponseFrame.h"
+#include "protocol/ResponseFrame.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "client/Target.h"
 
-#include "request/RequestParser.h"
+#include "protocol/RequestParser.h"
 
 namespace www {
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "pages/PageFile.h"
 
+#include "os/UniqueFd.h"
 #include "pages/PosixPath.h"
 #include "text/Cp1252.h"
 
@@ -35,32 +36,6 @@ void setError(QString *error, const QString &message)
         *error = message;
 }
 
-// Closes the descriptor when it goes out of scope, unless released.
-class FdGuard
-{
-public:
-    explicit FdGuard(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FdGuard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // Writes into an existing non-regular file (a device, a pipe): no temporary file can
 // stand in for it.
 bool writeInPlace(const QByteArray &path, const QByteArray &text, QString *error)
@@ -70,7 +45,7 @@ bool writeInPlace(const QByteArray &path, const QByteArray &text, QString *error
         setError(error, cannotCreate(path));
         return false;
     }
-    FdGuard guard(fd);
+    UniqueFd guard(fd);
     if (!posix::writeAll(fd, text.constData(), text.size())) {
         setError(error, streamWriteError());
         return false;
@@ -117,7 +92,7 @@ bool LoadPageFile(const QByteArray &path, QByteArray *text, QString *error)
         setError(error, posix::cannotOpenText(path));
         return false;
     }
-    FdGuard guard(fd);
+    UniqueFd guard(fd);
     struct stat st
     {
     };
@@ -208,7 +183,7 @@ bool SavePageFile(const QByteArray &path, const QByteArray &text, QString *error
         setError(error, cannotCreate(path));
         return false;
     }
-    FdGuard guard(fd);
+    UniqueFd guard(fd);
     auto discard = [&](const QString &message) {
         const int openFd = guard.release();
         if (openFd >= 0)

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/PageLookup.h"
 
+#include "os/UniqueFd.h"
 #include "pages/PosixPath.h"
 #include "request/FileDescriptors.h"
 #include "text/AsciiCase.h"
@@ -47,41 +48,6 @@ constexpr int kPageFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kEntryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 std::atomic<bool> g_openat2 {true};
-
-// A descriptor that closes itself.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd() { reset(); }
-    Fd(Fd &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        if (this != &other)
-            reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd = -1;
-};
 
 // The kernel's name for what fd refers to, which is its canonical path; empty if unknown.
 QByteArray pathOfDescriptor(int fd)
@@ -162,7 +128,7 @@ public:
     }
 
 private:
-    Fd m_fd;
+    UniqueFd m_fd;
     QByteArray m_path;
     QByteArray m_realPath;
     qint64 m_openedAt = 0;
@@ -208,7 +174,7 @@ QByteArray findNameIgnoringCase(int dir, const QByteArray &name)
         return {};
     // dir may be an O_PATH descriptor, which cannot be listed: "." opens the directory
     // itself again for reading, which no rename can change.
-    Fd listing(OpenDrawingOnReserve(
+    UniqueFd listing(OpenDrawingOnReserve(
         [&] { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!listing.valid())
         return {};
@@ -244,7 +210,7 @@ void pushComponents(std::vector<QByteArray> &pending, const QByteArray &path)
 // O_PATH; its size; and its path below the web root as found (after the walk only).
 struct Found
 {
-    Fd file;
+    UniqueFd file;
     qint64 size = 0;
     QByteArray below;
 };
@@ -281,7 +247,7 @@ public:
             }
             const bool last = pending.empty();
             QByteArray actual;
-            Fd entry = openEntry(name, &actual);
+            UniqueFd entry = openEntry(name, &actual);
             struct stat info;
             if (!entry.valid() || ::fstat(entry.get(), &info) != 0)
                 return PageRead::Missing;
@@ -318,21 +284,21 @@ private:
 
     // The entry name in the current directory, exactly or else in another letter case;
     // *actual gets its name as it is in the directory.
-    Fd openEntry(const QByteArray &name, QByteArray *actual)
+    UniqueFd openEntry(const QByteArray &name, QByteArray *actual)
     {
         if (++m_steps > kMaxSteps)
             return {};
         const auto open = [&](const QByteArray &n) {
-            return Fd(
+            return UniqueFd(
                 OpenDrawingOnReserve([&] { return ::openat(dir(), n.constData(), kEntryFlags); }));
         };
-        Fd entry = open(name);
+        UniqueFd entry = open(name);
         if (entry.valid() || errno != ENOENT) {
             *actual = name;
             return entry;
         }
         *actual = findNameIgnoringCase(dir(), name);
-        return actual->isEmpty() ? Fd() : open(*actual);
+        return actual->isEmpty() ? UniqueFd() : open(*actual);
     }
 
     // Opens the regular file just found in the current directory for reading. The name
@@ -341,7 +307,7 @@ private:
     // be a regular file.
     PageRead openForReading(const QByteArray &name, Found *found)
     {
-        Fd page(OpenDrawingOnReserve(
+        UniqueFd page(OpenDrawingOnReserve(
             [&] { return ::openat(dir(), name.constData(), kPageFlags | O_NOFOLLOW); }));
         if (!page.valid()) {
             // Gone or replaced by a link meanwhile: as if it had not been there.
@@ -365,12 +331,12 @@ private:
         if (m_names.isEmpty())
             return false; // above the web root
         m_names.removeLast();
-        Fd dir;
+        UniqueFd dir;
         for (const QByteArray &name : std::as_const(m_names)) {
             if (++m_steps > kMaxSteps)
                 return false;
             const int parent = dir.valid() ? dir.get() : m_root;
-            Fd next(OpenDrawingOnReserve(
+            UniqueFd next(OpenDrawingOnReserve(
                 [&] { return ::openat(parent, name.constData(), kEntryFlags | O_DIRECTORY); }));
             if (!next.valid())
                 return false;
@@ -418,7 +384,7 @@ private:
 
     const int m_root;
     WebRootHandle &m_handle;
-    Fd m_dir;                  // the current directory; the web root while invalid
+    UniqueFd m_dir;                  // the current directory; the web root while invalid
     QList<QByteArray> m_names; // the directories from the web root to it, as found
     int m_steps = 0;           // names opened so far
 };
@@ -475,7 +441,7 @@ PageRead findPage(const QByteArray &webRoot, const QByteArray &relative, bool fo
             // The common case in one call; what the kernel refuses or cannot find (a
             // link that leaves and comes back, an absolute link, a name in another
             // letter case, a rename under way) is for the walk to decide.
-            Fd file(openBeneath(root, relative, kPageFlags));
+            UniqueFd file(openBeneath(root, relative, kPageFlags));
             struct stat info;
             if (file.valid() && ::fstat(file.get(), &info) == 0) {
                 decided = true;
@@ -576,41 +542,14 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
     return ok ? true : fail();
 }
 
-OpenedPage::~OpenedPage()
-{
-    close();
-}
-
-OpenedPage::OpenedPage(OpenedPage &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_size(other.m_size)
-    , m_webRoot(std::move(other.m_webRoot))
-    , m_below(std::move(other.m_below))
-{
-}
-
-OpenedPage &OpenedPage::operator=(OpenedPage &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_size = other.m_size;
-        m_webRoot = std::move(other.m_webRoot);
-        m_below = std::move(other.m_below);
-    }
-    return *this;
-}
-
 void OpenedPage::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
 }
 
 QByteArray OpenedPage::path() const
 {
-    return reportedPath(m_webRoot, m_below, m_fd);
+    return reportedPath(m_webRoot, m_below, m_fd.get());
 }
 
 QString OpenedPage::cannotReadText() const
@@ -633,7 +572,7 @@ PageRead OpenPage(const QByteArray &webRoot, const QByteArray &mappedPath, Opene
         *error = posix::cannotOpenText(reportedPath(webRoot, found.below, found.file.get()));
     if (result == PageRead::Read) {
         page->close();
-        page->m_fd = found.file.release();
+        page->m_fd = std::move(found.file);
         page->m_size = found.size;
         page->m_webRoot = webRoot;
         page->m_below = std::move(found.below);

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "os/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -52,15 +54,8 @@ PageRead CheckPage(const QByteArray &webRoot, const QByteArray &mappedPath, QStr
 class OpenedPage
 {
 public:
-    OpenedPage() = default;
-    ~OpenedPage();
-    OpenedPage(OpenedPage &&other) noexcept;
-    OpenedPage &operator=(OpenedPage &&other) noexcept;
-    OpenedPage(const OpenedPage &) = delete;
-    OpenedPage &operator=(const OpenedPage &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd.valid(); }
+    int fd() const { return m_fd.get(); }
     qint64 size() const { return m_size; }
     // The page's path as reports name it: the web root's real path and the names as
     // found.
@@ -72,7 +67,7 @@ public:
 
 private:
     friend PageRead OpenPage(const QByteArray &, const QByteArray &, OpenedPage *, QString *);
-    int m_fd = -1;
+    UniqueFd m_fd;
     qint64 m_size = 0;
     QByteArray m_webRoot;
     QByteArray m_below; // the names below the web root as found, when the walk found it

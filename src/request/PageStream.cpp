@@ -3,7 +3,7 @@
 #include "request/PageStream.h"
 
 #include "request/Logging.h"
-#include "request/ResponseFrames.h"
+#include "protocol/Wire.h"
 #include "request/ServerSocket.h"
 
 #include <cerrno>

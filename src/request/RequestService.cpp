@@ -6,8 +6,8 @@
 #include "request/PageLookup.h"
 #include "request/PageStream.h"
 #include "request/PendingEvents.h"
-#include "request/RequestParser.h"
-#include "request/ResponseFrames.h"
+#include "protocol/RequestParser.h"
+#include "protocol/Wire.h"
 #include "text/Cp1252.h"
 #include "text/Failure.h"
 
@@ -112,11 +112,9 @@ void RequestService::onRead(ClientSocket *socket)
         }
 
         // Each frame is queued whole and leaves when the handler returns.
-        QByteArray frame = FrameHeader(m_state.localAddress);
         if (request.mappedPath.isEmpty()) {
             appendLog(QByteArrayLiteral("Error"));
-            frame.append(kErrorLine).append(request.target).append("\r\n").append(kFrameEnd);
-            socket->sendText(frame);
+            socket->sendText(ErrorFrame(m_state.localAddress, request.target));
             m_display.setResponseLabel(QByteArrayLiteral("fertig"));
             return;
         }
@@ -136,7 +134,9 @@ void RequestService::onRead(ClientSocket *socket)
         case PageRead::Read: {
             const bool gone = socket->isClosed()
                               || (page.size() > kStreamedPageFrom && socket->peerReset());
-            if (!gone && !SendPageFrame(*socket, frame, std::move(page), &error)) {
+            if (!gone
+                && !SendPageFrame(*socket, FrameHeader(m_state.localAddress), std::move(page),
+                                  &error)) {
                 m_reporter.reportError(error);
                 return;
             }
@@ -148,8 +148,7 @@ void RequestService::onRead(ClientSocket *socket)
         }
 
         appendLog(QByteArrayLiteral("not found"));
-        frame.append(NotFoundLine(request.mappedPath)).append(kFrameEnd);
-        socket->sendText(frame);
+        socket->sendText(NotFoundFrame(m_state.localAddress, request.mappedPath));
         m_display.setResponseLabel(QByteArrayLiteral("not found"));
     });
 }

@@ -3,6 +3,7 @@
 #include "settings/CommandLine.h"
 
 #include "settings/ProgramLog.h"
+#include "text/Version.h"
 
 #include <cstdio>
 
@@ -94,7 +95,7 @@ std::optional<double> ParseSeconds(QByteArrayView text)
 
 QString VersionLine(const QString &program)
 {
-    return program + QLatin1Char(' ') + QStringLiteral(WWW_VERSION);
+    return program + QLatin1Char(' ') + QString::fromLatin1(kVersion);
 }
 
 CommandLine::CommandLine(QString program, QString synopsis, QString help)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "browser/BrowserCommandLine.h"
+#include "text/Version.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("version") << QStringList {QStringLiteral("--version")} << 0
-                                 << QByteArray("www-browser " WWW_VERSION_TEXT "\n") << QByteArray();
+                                 << QByteArray("www-browser ") + www::kVersion + "\n" << QByteArray();
         QTest::newRow("help") << QStringList {QStringLiteral("-h")} << 0
                               << QByteArray("Usage: www-browser [options] [TARGET]\n")
                               << QByteArray();

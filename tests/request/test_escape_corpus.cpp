@@ -10,7 +10,7 @@
 
 #include "request/DisplayState.h"
 #include "request/PageLookup.h"
-#include "request/RequestParser.h"
+#include "protocol/RequestParser.h"
 #include "request/RequestService.h"
 
 #include <QCoreApplication>

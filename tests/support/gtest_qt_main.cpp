@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
+#ifdef WWW_TEST_EPOLL
 #include "request/EpollEventDispatcher.h"
+#endif
 
 #include <QCoreApplication>
 
@@ -9,11 +11,11 @@
 #include <gtest/gtest.h>
 
 // GoogleTest inside a QCoreApplication, so core tests can use sockets and timers.
-// WWW_TEST_EVENT_DISPATCHER=epoll runs them on the epoll dispatcher that www-serverd
-// uses, instead of Qt's own.
+// Built with WWW_TEST_EPOLL (the request library's tests), WWW_TEST_EVENT_DISPATCHER=epoll
+// runs them on the epoll dispatcher that www-serverd uses, instead of Qt's own.
 int main(int argc, char **argv)
 {
-#ifdef __linux__
+#if defined(WWW_TEST_EPOLL) && defined(__linux__)
     if (qgetenv("WWW_TEST_EVENT_DISPATCHER") == "epoll") {
         auto *dispatcher = new www::EpollEventDispatcher;
         if (!dispatcher->isValid()) {

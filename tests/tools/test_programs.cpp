@@ -7,6 +7,8 @@
 
 #include "TestSupport.h"
 
+#include "text/Version.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -167,7 +169,7 @@ TEST_P(HelpAndVersion, printOnStdoutAndEndWithStatusZero)
     const char *program = GetParam();
     const Outcome version = run(program, {QStringLiteral("--version")}, withoutDisplay());
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QByteArray(program) + ' ' + WWW_VERSION + '\n');
+    EXPECT_EQ(version.out, QByteArray(program) + ' ' + www::kVersion + '\n');
     EXPECT_EQ(version.err, QByteArray());
 
     // Before anything else: www-server needs no display for its help, www-serverd opens

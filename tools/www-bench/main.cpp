@@ -8,6 +8,7 @@
 // bytes of body), then send the next. One thread and epoll; an answer may arrive in any
 // number of pieces, so only its first bytes and the last bytes of the stream are kept.
 
+#include "protocol/Wire.h"
 #include "settings/CommandLine.h"
 
 #include <algorithm>
@@ -74,10 +75,13 @@ const char kHelp[] =
 
 // How long the answers under way at the end of a measurement may take.
 constexpr uint64_t kDrainNs = 10'000'000'000;
-constexpr char kEnd[] = "\r\n<end>";
-constexpr size_t kEndLength = sizeof kEnd - 1;
-constexpr char kHeader[] = "<received from ";
-constexpr size_t kHeaderLength = sizeof kHeader - 1;
+constexpr const char *kEnd = www::kFrameEnd;
+constexpr size_t kEndLength = sizeof www::kFrameEnd - 1;
+const std::string kHeader(www::kHeaderStart.data(), size_t(www::kHeaderStart.size()));
+// A not-found line's end, and the error frame's header end and first line.
+const std::string kNotFoundLineEnd =
+    std::string(www::kNotFoundEnd.data(), size_t(www::kNotFoundEnd.size())) + "\r\n";
+const std::string kErrorStart = std::string("\r\n\r\n") + www::kErrorLine;
 // Enough of a frame's beginning to see the header and the not-found or error line.
 constexpr size_t kHeadKeep = 512;
 // An HTTP header longer than this is refused (nginx sends about 250 bytes).
@@ -123,9 +127,9 @@ public:
         }
         if (m_tailLength < kEndLength || std::memcmp(m_tail, kEnd, kEndLength) != 0)
             return Progress::More; // the frame goes on in a later read
-        if (m_head.compare(0, kHeaderLength, kHeader) != 0
-            || m_head.find(" not found on this server>\r\n") != std::string::npos
-            || m_head.find("\r\n\r\nFehler in Anfrage\r\n") != std::string::npos)
+        if (m_head.compare(0, kHeader.size(), kHeader) != 0
+            || m_head.find(kNotFoundLineEnd) != std::string::npos
+            || m_head.find(kErrorStart) != std::string::npos)
             return Progress::Failed;
         return Progress::Answered;
     }
@@ -312,7 +316,7 @@ int main(int argc, char **argv)
     }
     const std::string request = options.http ? "GET " + options.httpPath + " HTTP/1.1\r\nHost: "
                                                    + options.host + "\r\n\r\n"
-                                             : "REQUEST:" + options.target;
+                                             : www::kRequestPrefix + options.target;
 
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) {

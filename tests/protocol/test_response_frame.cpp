@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
-#include "client/ResponseFrame.h"
+#include "protocol/ResponseFrame.h"
 
 #include <gtest/gtest.h>
 

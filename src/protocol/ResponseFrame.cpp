@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
-#include "client/ResponseFrame.h"
+#include "protocol/ResponseFrame.h"
+
+#include "protocol/Wire.h"
 
 namespace www {
 
 namespace {
-
-constexpr QByteArrayView HeaderStart = "<received from ";
-constexpr QByteArrayView HeaderEnd = " >";
-constexpr QByteArrayView NotFoundEnd = " not found on this server>";
-constexpr QByteArrayView ErrorText = "Fehler in Anfrage";
 
 // Lines ended by CR LF; a rest without one is a line too when keepRest is set.
 QList<QByteArray> splitCrLf(QByteArrayView text, bool keepRest)
@@ -36,7 +33,7 @@ ResponseFrame ParseResponseFrame(const QByteArray &bytes, bool complete)
     frame.complete = complete;
     QByteArrayView body(bytes);
     if (complete)
-        body.chop(FrameEndMarker.size());
+        body.chop(kFrameEndView.size());
 
     const auto foreign = [&] {
         frame.kind = ResponseFrame::Kind::Foreign;
@@ -51,14 +48,14 @@ ResponseFrame ParseResponseFrame(const QByteArray &bytes, bool complete)
 
     const qsizetype lineEnd = body.indexOf(QByteArrayView("\r\n"));
     if (lineEnd < 0) {
-        const qsizetype n = qMin(body.size(), HeaderStart.size());
-        if (!complete && body.first(n) == HeaderStart.first(n))
+        const qsizetype n = qMin(body.size(), kHeaderStart.size());
+        if (!complete && body.first(n) == kHeaderStart.first(n))
             return nothingYet();
         return foreign();
     }
     const QByteArrayView headerLine = body.first(lineEnd);
-    if (!headerLine.startsWith(HeaderStart) || !headerLine.endsWith(HeaderEnd)
-        || headerLine.size() < HeaderStart.size() + HeaderEnd.size())
+    if (!headerLine.startsWith(kHeaderStart) || !headerLine.endsWith(kHeaderEnd)
+        || headerLine.size() < kHeaderStart.size() + kHeaderEnd.size())
         return foreign();
 
     QByteArrayView content = body.sliced(lineEnd + 2);
@@ -73,8 +70,8 @@ ResponseFrame ParseResponseFrame(const QByteArray &bytes, bool complete)
     }
 
     frame.serverAddress = headerLine
-                              .sliced(HeaderStart.size(),
-                                      headerLine.size() - HeaderStart.size() - HeaderEnd.size())
+                              .sliced(kHeaderStart.size(),
+                                      headerLine.size() - kHeaderStart.size() - kHeaderEnd.size())
                               .toByteArray();
     frame.kind = ResponseFrame::Kind::Page;
     const bool endsWithLineEnd = content.endsWith("\r\n");
@@ -86,12 +83,12 @@ ResponseFrame ParseResponseFrame(const QByteArray &bytes, bool complete)
 
     if (frame.lines.size() == 1) {
         const QByteArray &line = frame.lines.front();
-        if (line.startsWith('<') && line.endsWith(NotFoundEnd)) {
+        if (line.startsWith('<') && line.endsWith(kNotFoundEnd)) {
             frame.kind = ResponseFrame::Kind::NotFound;
-            frame.notFoundPath = line.mid(1, line.size() - 1 - NotFoundEnd.size());
+            frame.notFoundPath = line.mid(1, line.size() - 1 - kNotFoundEnd.size());
             frame.lines.clear();
         }
-    } else if (frame.lines.size() == 2 && frame.lines[0] == ErrorText && frame.lines[1].isEmpty()) {
+    } else if (frame.lines.size() == 2 && frame.lines[0] == kErrorText && frame.lines[1].isEmpty()) {
         frame.kind = ResponseFrame::Kind::Error;
         frame.lines.clear();
     }
@@ -115,7 +112,7 @@ FrameReader::Status FrameReader::append(QByteArrayView chunk)
         return m_status;
     }
     m_bytes.append(chunk);
-    if (m_bytes.endsWith(FrameEndMarker))
+    if (m_bytes.endsWith(kFrameEndView))
         m_status = Status::Complete;
     return m_status;
 }

@@ -8,10 +8,7 @@
 
 namespace www {
 
-// A response frame as a client reads it. The server's three frames:
-//   page:      "<received from ADDR >\r\n\r\n" + each line + "\r\n" + "\r\n<end>"
-//   not found: "<received from ADDR >\r\n\r\n" + "<PATH not found on this server>\r\n" + "\r\n<end>"
-//   error:     "<received from ADDR >\r\n\r\n" + "Fehler in Anfrage\r\n" + "\r\n" + "\r\n<end>"
+// A response frame as a client reads it (the three frames are described in Wire.h).
 // Nothing in a page is escaped, so a page whose lines read exactly like the not-found or
 // the error text cannot be told from those frames; such a page is taken for them.
 struct ResponseFrame
@@ -28,8 +25,6 @@ struct ResponseFrame
     QList<QByteArray> lines;  // Page: its lines; Foreign: the bytes split at CR LF
     QByteArray notFoundPath;  // NotFound: the path the server names (with backslashes)
 };
-
-inline constexpr QByteArrayView FrameEndMarker = "\r\n<end>";
 
 // Takes the bytes of one answer apart. complete says whether they ended with the end
 // marker; an incomplete answer (cut off, stopped, too large) keeps the lines so far,
