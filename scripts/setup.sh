@@ -70,7 +70,8 @@ if [ "$mode" = run ]; then
     configure+=(-DWWW_BUILD_TESTS=OFF)
   fi
 else
-  configure+=(-DWWW_BUILD_TESTS=ON)
+  # The test build is the developers' and CI's: warnings are errors there.
+  configure+=(-DWWW_BUILD_TESTS=ON -DWWW_WERROR=ON)
 fi
 cmake "${configure[@]}" "$@" >/dev/null
 

@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WWW_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWWW_SANITIZE=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWWW_SANITIZE=ON -DWWW_WERROR=ON
 cmake --build "$build" -j"${WWW_JOBS:-2}"
 export QT_QPA_PLATFORM=offscreen
 # Any UB report fails the test that caused it; leaks fail too (Qt's own one-time
