@@ -3,6 +3,7 @@
 #include "LoopbackPeer.h"
 #include "ShellFixture.h"
 
+#include "request/PendingEvents.h"
 #include "text/Cp1252.h"
 
 #include "shell/RequestLogView.h"
@@ -21,6 +22,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <optional>
 
 using www::Answer;
 using www::DialogSeam;
@@ -455,12 +458,26 @@ private Q_SLOTS:
 
     // The window's own connection error message, a modal box: while it is open other
     // clients are answered. Client V sends a request and resets its connection while
-    // another request waits out the display delay, then client Y sends one; Y was
-    // accepted before V, so only the order on the wire puts V's read and error first.
+    // another request (W) waits out the display delay, then client Y sends one, either
+    // right behind V or once the message has opened. With A's request in front of V's,
+    // V's read and its error are raised inside A's handler, as it lets events run before
+    // its own delay: the message then opens deep inside two handlers. Y was accepted
+    // before V, so only the order on the wire puts V's read and error first.
+    void connectionError_otherClientsAnsweredWhileTheMessageIsOpen_data()
+    {
+        QTest::addColumn<bool>("vInsideA");
+        QTest::addColumn<bool>("yAfterTheMessageOpened");
+        QTest::newRow("Y right behind V") << false << false;
+        QTest::newRow("Y once the message is open") << false << true;
+        QTest::newRow("V inside A, Y once the message is open") << true << true;
+    }
+
     void connectionError_otherClientsAnsweredWhileTheMessageIsOpen()
     {
+        QFETCH(bool, vInsideA);
+        QFETCH(bool, yAfterTheMessageOpened);
         ShellFixture f;
-        for (const char *name : {"w", "v", "y"})
+        for (const char *name : {"w", "a", "v", "y"})
             ShellFixture::write(f.filesDir + "www/" + name + "/index.txt",
                                 QByteArray(name).toUpper());
         f.start();
@@ -471,25 +488,50 @@ private Q_SLOTS:
         largeDisplaySwitchOf(w)->setChecked(true);
         DialogSeam::setCaptureReports(false); // the message is shown, and recorded
 
+        // Y connects first, or (when it asks once the message is open) only then.
+        std::optional<wwwtest::LoopbackPeer> yPeer;
+        if (!yAfterTheMessageOpened)
+            yPeer.emplace(f.port());
         wwwtest::LoopbackPeer wPeer(f.port());
-        wwwtest::LoopbackPeer yPeer(f.port());
+        wwwtest::LoopbackPeer aPeer(f.port());
         wwwtest::LoopbackPeer vPeer(f.port());
-        QVERIFY(wPeer.valid() && yPeer.valid() && vPeer.valid());
-        QTRY_COMPARE(w.service().socket().connectionCount(), 3);
+        QVERIFY(wPeer.valid() && aPeer.valid() && vPeer.valid());
+        QTRY_COMPARE(w.service().socket().connectionCount(), yPeer ? 4 : 3);
 
         bool blocked = false;
         w.service().setSleep([&](int) {
             if (blocked)
                 return;
             blocked = true;
+            if (vInsideA) {
+                QVERIFY(aPeer.send("REQUEST:a"));
+                return;
+            }
             QVERIFY(vPeer.send("REQUEST:v"));
             QThread::msleep(5);
             vPeer.reset();
             QThread::msleep(5);
-            QVERIFY(yPeer.send("REQUEST:y"));
+            if (!yAfterTheMessageOpened)
+                QVERIFY(yPeer->send("REQUEST:y"));
+        });
+        // With V inside A: V asks while A's handler lets events run, and resets while its
+        // own handler does, so that its read is raised in A's round and its error in its
+        // own.
+        int rounds = 0;
+        w.service().setProcessEvents([&] {
+            ++rounds;
+            if (vInsideA && rounds == 2) { // A's
+                QVERIFY(vPeer.send("REQUEST:v"));
+                QThread::msleep(5);
+            } else if (vInsideA && rounds == 3) { // V's
+                vPeer.reset();
+                QThread::msleep(5);
+            }
+            www::ProcessPendingEvents();
         });
 
-        // Watches for the message; confirms it once Y has its frame, or after 5 s.
+        // Watches for the message; sends Y's request once it is open if the row says so;
+        // confirms it once Y has its frame, or after 5 s.
         QByteArray yReceived;
         bool yAnsweredWhileOpen = false;
         QElapsedTimer open;
@@ -498,9 +540,14 @@ private Q_SLOTS:
             QWidget *box = QApplication::activeModalWidget();
             if (!box || box->objectName() != QLatin1String("Message"))
                 return;
-            if (!open.isValid())
+            if (!open.isValid()) {
                 open.start();
-            yReceived += yPeer.receive({}, 0);
+                if (yAfterTheMessageOpened) {
+                    yPeer.emplace(f.port());
+                    QVERIFY(yPeer->send("REQUEST:y"));
+                }
+            }
+            yReceived += yPeer->receive({}, 0);
             yAnsweredWhileOpen = yReceived.endsWith("\r\n<end>");
             if (yAnsweredWhileOpen || open.elapsed() > 5000)
                 QTest::keyClick(box, Qt::Key_Return);
@@ -511,13 +558,23 @@ private Q_SLOTS:
         QVERIFY(wPeer.send("REQUEST:w"));
         QCOMPARE(wPeer.receive(isFrame),
                  QByteArray("<received from 10.0.0.7 >\r\n\r\nW\r\n\r\n<end>"));
-        QTRY_VERIFY_WITH_TIMEOUT(isFrame(yReceived += yPeer.receive({}, 0)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(yPeer && isFrame(yReceived += yPeer->receive({}, 0)), 10000);
         QVERIFY(yAnsweredWhileOpen);
+        if (vInsideA) {
+            QCOMPARE(aPeer.receive(isFrame),
+                     QByteArray("<received from 10.0.0.7 >\r\n\r\nA\r\n\r\n<end>"));
+        }
         QCOMPARE(DialogSeam::messages(),
                  QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
-        QCOMPARE(w.requestLog().count(), 3);
-        QCOMPARE(w.requestLog().line(1), QByteArray("127.0.0.1  v\\index.txt"));
-        QCOMPARE(w.requestLog().line(2), QByteArray("127.0.0.1  y\\index.txt"));
+        QByteArrayList expected {"127.0.0.1  w\\index.txt"};
+        if (vInsideA)
+            expected << "127.0.0.1  a\\index.txt";
+        expected << "127.0.0.1  v\\index.txt"
+                 << "127.0.0.1  y\\index.txt";
+        QByteArrayList logged;
+        for (int i = 0; i < w.requestLog().count(); ++i)
+            logged << w.requestLog().line(i);
+        QCOMPARE(logged, expected);
     }
 
     void beenden_closesAndDestroyClosesTheSocketQuietly()
