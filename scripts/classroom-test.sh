@@ -30,7 +30,8 @@
 #   --build-dir DIR  where the programs were built (default: build/ of this tree)
 #   --keep           keep the temporary directory when a check fails, for a look
 # Exit status: 0 everything held; 1 a check failed; 2 usage; 77 skipped (not root, or
-# network namespaces, veth links or mount namespaces cannot be made here).
+# network namespaces, veth links or mount namespaces cannot be made here). With
+# WWW_REQUIRE_SYSTEM=1 (as CI sets it) a reason to skip is a failure, exit status 1.
 #
 # Everything it creates (processes, namespaces with their bridge and links, the
 # temporary directory) goes again on exit, also after a failure or Ctrl-C.
@@ -69,7 +70,14 @@ readonly visit_timeout=200     # seconds for one request phase (ctest gives the 
 now_us() { local t=${EPOCHREALTIME/./}; echo "$((10#$t))"; }
 run_began=$(now_us)
 
-skip() { echo "$program: skipped: $*" >&2; exit 77; }
+skip() {
+  if [[ ${WWW_REQUIRE_SYSTEM:-0} == 1 ]]; then
+    echo "$program: FAILED: cannot run, and WWW_REQUIRE_SYSTEM=1 forbids skipping: $*" >&2
+    exit 1
+  fi
+  echo "$program: skipped: $*" >&2
+  exit 77
+}
 note() { echo "$program: $*" >&2; }
 
 failures=0
