@@ -25,6 +25,8 @@ run_packages=(
   # display, DejaVu Sans for the labels' "MS Sans Serif" (without it fontconfig hands out
   # a monospace font).
   fonts-liberation fonts-dejavu-core
+  # Qt's own texts in German (file dialogs, message box buttons, context menus).
+  qt6-translations-l10n
 )
 test_packages=(
   libgtest-dev googletest

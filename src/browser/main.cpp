@@ -4,6 +4,7 @@
 #include "browser/BrowserWindow.h"
 #include "client/NameService.h"
 #include "settings/ServerConfig.h"
+#include "text/QtTranslation.h"
 #include "text/Version.h"
 
 #include <QApplication>
@@ -107,6 +108,9 @@ int main(int argc, char *argv[])
         qt_message_output(type, context, message);
     }
 
+    QString missing;
+    if (!www::InstallGermanQtTranslation(&app, &missing))
+        say("cannot read " + QFile::encodeName(missing) + "; Qt's own dialogs and menus stay English");
     QApplication::setApplicationName(QStringLiteral("www-browser"));
     QApplication::setOrganizationName(QStringLiteral("www-server"));
     QApplication::setApplicationVersion(QString::fromLatin1(www::kVersion));

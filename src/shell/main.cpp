@@ -7,6 +7,7 @@
 #include "shell/Application.h"
 #include "shell/LargeDisplay.h"
 #include "shell/ServerWindow.h"
+#include "text/QtTranslation.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,11 @@ int main(int argc, char *argv[])
     www::SetUpProgramLog("www-server");
     www::Application app(argc, argv);
     www::SetProgramIdentity();
+    QString missing;
+    if (!www::InstallGermanQtTranslation(&app, &missing))
+        www::LogMessage(www::LogPriority::Warning,
+                        QStringLiteral("cannot read %1; Qt's own dialogs and menus stay English")
+                            .arg(missing));
     // An allowed close of the main window ends the program, even while the large display
     // is still on screen; nothing else does.
     QApplication::setQuitOnLastWindowClosed(false);
