@@ -5,8 +5,8 @@
 // mapped path below a fixed web root: whatever it finds must lie inside that root, and
 // the secret file beside the root must never be the answer.
 
-#include "request/PageLookup.h"
 #include "protocol/RequestParser.h"
+#include "request/PageLookup.h"
 #include "text/AsciiCase.h"
 
 #include <QByteArray>

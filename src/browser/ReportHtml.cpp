@@ -78,7 +78,8 @@ QString MessageHtml(const VisitReport &report, QList<QByteArray> *targets)
 QString NoticeHtml(const VisitReport &report, QList<QByteArray> *targets)
 {
     // One line: "<b>Title:</b> text", the paragraphs of the text run on.
-    QStringList parts {QStringLiteral("<b>") + report.title.toHtmlEscaped() + QStringLiteral(":</b>")};
+    QStringList parts {QStringLiteral("<b>") + report.title.toHtmlEscaped()
+                       + QStringLiteral(":</b>")};
     for (const ReportBlock &block : report.text)
         for (const QList<ReportSpan> &item : block.items)
             parts << spansHtml(item, targets);

@@ -110,7 +110,8 @@ int main(int argc, char *argv[])
 
     QString missing;
     if (!www::InstallGermanQtTranslation(&app, &missing))
-        say("cannot read " + QFile::encodeName(missing) + "; Qt's own dialogs and menus stay English");
+        say("cannot read " + QFile::encodeName(missing)
+            + "; Qt's own dialogs and menus stay English");
     QApplication::setApplicationName(QStringLiteral("www-browser"));
     QApplication::setOrganizationName(QStringLiteral("www-server"));
     QApplication::setApplicationVersion(QString::fromLatin1(www::kVersion));

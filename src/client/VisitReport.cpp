@@ -212,7 +212,8 @@ VisitReport ReportVisit(const VisitFacts &facts)
     const auto cutShort = [&](const QString &title, const QString &explanation) {
         if (anything && frame.kind == ResponseFrame::Kind::Page)
             return pageWithNotice(frame.lines, title,
-                                  explanation + QStringLiteral(" Gezeigt wird, was bis dahin ankam."));
+                                  explanation
+                                      + QStringLiteral(" Gezeigt wird, was bis dahin ankam."));
         return message(title, {paragraph(explanation)});
     };
 
@@ -231,12 +232,12 @@ VisitReport ReportVisit(const VisitFacts &facts)
                                                  "Port %1. Läuft dort das Programm WWW-Server?")
                                       .arg(facts.port))});
     case PageRequest::Outcome::HostNotFound:
-        return message(QStringLiteral("Rechner nicht gefunden"),
-                       {paragraph({text(QStringLiteral("Den Rechner ")),
-                                   quoted(facts.resolution.address),
-                                   text(QStringLiteral(" findet das Netz nicht. In www.ini steht "
-                                                       "statt einer Adresse ein "
-                                                       "Rechnername."))})});
+        return message(
+            QStringLiteral("Rechner nicht gefunden"),
+            {paragraph({text(QStringLiteral("Den Rechner ")), quoted(facts.resolution.address),
+                        text(QStringLiteral(" findet das Netz nicht. In www.ini steht "
+                                            "statt einer Adresse ein "
+                                            "Rechnername."))})});
     case PageRequest::Outcome::Unreachable:
         return message(QStringLiteral("Rechner nicht erreichbar"),
                        {paragraph(QStringLiteral("Der Rechner von ") + server
@@ -293,20 +294,20 @@ VisitReport ReportVisit(const VisitFacts &facts)
         return page(frame.lines);
     case ResponseFrame::Kind::NotFound: {
         ReportText body;
-        body.append(paragraph({text(QStringLiteral("Der Server ") + server
-                                    + QStringLiteral(" hat keine Seite ")),
-                               quoted(facts.target), text(QStringLiteral("."))}));
-        body.append(paragraph({text(QStringLiteral("Er meldet: ")),
-                               code(NotFoundText(frame.notFoundPath))}));
-        body.append(paragraph({text(QStringLiteral("Gesucht hat er die Datei ")),
-                               code(frame.notFoundPath),
-                               text(QStringLiteral(" in seinem Web-Ordner. Eine Adresse, die "
-                                                   "nicht auf „.txt“ endet, meint die Seite "
-                                                   "„index.txt“ in diesem Ordner."))}));
+        body.append(paragraph(
+            {text(QStringLiteral("Der Server ") + server + QStringLiteral(" hat keine Seite ")),
+             quoted(facts.target), text(QStringLiteral("."))}));
+        body.append(paragraph(
+            {text(QStringLiteral("Er meldet: ")), code(NotFoundText(frame.notFoundPath))}));
+        body.append(
+            paragraph({text(QStringLiteral("Gesucht hat er die Datei ")), code(frame.notFoundPath),
+                       text(QStringLiteral(" in seinem Web-Ordner. Eine Adresse, die "
+                                           "nicht auf „.txt“ endet, meint die Seite "
+                                           "„index.txt“ in diesem Ordner."))}));
         const QByteArray cleaned = CleanServerName(facts.target);
         const qsizetype slash = cleaned.indexOf('/');
-        if (facts.resolution.kind == Resolution::Kind::Address
-            && !facts.resolution.name.isEmpty() && slash >= 0) {
+        if (facts.resolution.kind == Resolution::Kind::Address && !facts.resolution.name.isEmpty()
+            && slash >= 0) {
             // A page path behind an address names a folder called like the address.
             const QByteArray byName = facts.resolution.name + cleaned.mid(slash);
             body.append(paragraph({text(QStringLiteral("Steht vor dem „/“ eine Adresse, sucht "
@@ -349,11 +350,11 @@ VisitReport ReportVisit(const VisitFacts &facts)
 VisitReport ReportUnresolved(const Resolution &resolution, const NameService &names)
 {
     if (resolution.kind == Resolution::Kind::NoServer) {
-        ReportText body {paragraph({text(QStringLiteral("Vor dem ersten „/“ muss der Name oder "
-                                                        "die Adresse eines Servers stehen, zum "
-                                                        "Beispiel ")),
-                                    code(QStringLiteral("zoo.de/tiere.txt")),
-                                    text(QStringLiteral("."))})};
+        ReportText body {
+            paragraph({text(QStringLiteral("Vor dem ersten „/“ muss der Name oder "
+                                           "die Adresse eines Servers stehen, zum "
+                                           "Beispiel ")),
+                       code(QStringLiteral("zoo.de/tiere.txt")), text(QStringLiteral("."))})};
         body.append(classServers(names));
         return message(QStringLiteral("Kein Server angegeben"), body);
     }
@@ -364,8 +365,8 @@ VisitReport ReportUnresolved(const Resolution &resolution, const NameService &na
                            text(QStringLiteral(" Im Programm WWW-Server den Servernamen eintragen "
                                                "und „Datei › Konfiguration speichern“ wählen. "
                                                "Danach findet ihn dieser Browser sofort."))}));
-    const QByteArray example = names.machines().isEmpty() ? QByteArray("10.0.0.8")
-                                                          : names.machines().front().address;
+    const QByteArray example =
+        names.machines().isEmpty() ? QByteArray("10.0.0.8") : names.machines().front().address;
     body.append(paragraph({text(QStringLiteral("Jeder Server ist auch über die Adresse seines "
                                                "Rechners erreichbar, zum Beispiel ")),
                            code(example), text(QStringLiteral("."))}));

@@ -34,8 +34,8 @@ struct ReportBlock
 {
     enum class Kind { Paragraph, List, Preformatted };
     Kind kind = Kind::Paragraph;
-    QList<QList<ReportSpan>> items;    // Paragraph: one item; List: one per entry
-    QList<QByteArray> preformatted;    // Preformatted: raw lines, shown as received
+    QList<QList<ReportSpan>> items; // Paragraph: one item; List: one per entry
+    QList<QByteArray> preformatted; // Preformatted: raw lines, shown as received
 };
 
 using ReportText = QList<ReportBlock>;
@@ -59,15 +59,15 @@ struct VisitReport
 // What is known when a visit's request has ended.
 struct VisitFacts
 {
-    QByteArray target;       // what was asked for, as sent after "REQUEST:"
-    Resolution resolution;   // how its server part was resolved
-    quint16 port = 0;        // where the request went
-    int timeoutMs = 0;       // how long it could take
+    QByteArray target;     // what was asked for, as sent after "REQUEST:"
+    Resolution resolution; // how its server part was resolved
+    quint16 port = 0;      // where the request went
+    int timeoutMs = 0;     // how long it could take
     PageRequest::Outcome outcome = PageRequest::Outcome::None;
     PageRequest::State stateAtEnd = PageRequest::State::Idle;
-    QString errorText;       // Failed: the system's text
-    ResponseFrame frame;     // the answer taken apart
-    QByteArray received;     // the bytes of the answer, as far as they were kept
+    QString errorText;   // Failed: the system's text
+    ResponseFrame frame; // the answer taken apart
+    QByteArray received; // the bytes of the answer, as far as they were kept
 };
 
 // The report of a visit whose request has ended.

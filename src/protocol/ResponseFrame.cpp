@@ -88,7 +88,8 @@ ResponseFrame ParseResponseFrame(const QByteArray &bytes, bool complete)
             frame.notFoundPath = line.mid(1, line.size() - 1 - kNotFoundEnd.size());
             frame.lines.clear();
         }
-    } else if (frame.lines.size() == 2 && frame.lines[0] == kErrorText && frame.lines[1].isEmpty()) {
+    } else if (frame.lines.size() == 2 && frame.lines[0] == kErrorText
+               && frame.lines[1].isEmpty()) {
         frame.kind = ResponseFrame::Kind::Error;
         frame.lines.clear();
     }

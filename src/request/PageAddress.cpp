@@ -41,8 +41,8 @@ bool finds(const QByteArray &webRoot, const QByteArray &target, const QByteArray
 QByteArray ServerFolder(const QByteArray &webRoot, const QByteArray &serverName)
 {
     const QByteArray name = CleanRequestTarget(serverName);
-    if (name.isEmpty() || name == "." || name == ".." || name.contains('/')
-        || name.contains('\\') || name.contains('\0'))
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')
+        || name.contains('\0'))
         return {};
     return posix::joinPath(webRoot, name) + '/';
 }
@@ -87,8 +87,9 @@ PageAddress AddressOfPage(const QByteArray &webRoot, const QByteArray &serverNam
             return is(PageAddress::Kind::Reachable, byName);
     }
     if (finds(webRoot, byFolder, pagePath))
-        return is(EqualsIgnoringAsciiCase(path.first(), address.name) ? PageAddress::Kind::Reachable
-                                                                      : PageAddress::Kind::OtherServer,
+        return is(EqualsIgnoringAsciiCase(path.first(), address.name)
+                      ? PageAddress::Kind::Reachable
+                      : PageAddress::Kind::OtherServer,
                   byFolder);
     // A name no request can spell (blanks at its ends, a NUL), or one that another file
     // of the same name in another letter case comes before.
@@ -99,11 +100,11 @@ QString PageAddressText(const PageAddress &address)
 {
     const QString name = fromCp1252(address.name);
     const QString target = fromCp1252(address.target);
-    const QString belongs =
-        address.folder.isEmpty()
-            ? QString()
-            : QStringLiteral("Seiten für ") + name + QStringLiteral(" gehören in den Ordner ")
-                  + posix::displayPath(address.folder);
+    const QString belongs = address.folder.isEmpty()
+                                ? QString()
+                                : QStringLiteral("Seiten für ") + name
+                                      + QStringLiteral(" gehören in den Ordner ")
+                                      + posix::displayPath(address.folder);
     switch (address.kind) {
     case PageAddress::Kind::Reachable:
         return QStringLiteral("Erreichbar als ") + target;

@@ -384,7 +384,7 @@ private:
 
     const int m_root;
     WebRootHandle &m_handle;
-    UniqueFd m_dir;                  // the current directory; the web root while invalid
+    UniqueFd m_dir;            // the current directory; the web root while invalid
     QList<QByteArray> m_names; // the directories from the web root to it, as found
     int m_steps = 0;           // names opened so far
 };

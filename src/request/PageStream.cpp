@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/PageStream.h"
 
-#include "request/Logging.h"
 #include "protocol/Wire.h"
+#include "request/Logging.h"
 #include "request/ServerSocket.h"
 
 #include <cerrno>

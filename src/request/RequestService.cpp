@@ -2,12 +2,12 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/RequestService.h"
 
+#include "protocol/RequestParser.h"
+#include "protocol/Wire.h"
 #include "request/DisplayState.h"
 #include "request/PageLookup.h"
 #include "request/PageStream.h"
 #include "request/PendingEvents.h"
-#include "protocol/RequestParser.h"
-#include "protocol/Wire.h"
 #include "text/Cp1252.h"
 #include "text/Failure.h"
 
@@ -70,8 +70,7 @@ void RequestService::onDisconnect(ClientSocket *)
     });
 }
 
-void RequestService::onError(ClientSocket *, SocketOperation,
-                                              int &errorCode)
+void RequestService::onError(ClientSocket *, SocketOperation, int &errorCode)
 {
     guarded(m_reporter, [&] {
         m_reporter.showConnectionError(QStringLiteral("Fehler bei Verbindung zu ")
@@ -132,8 +131,8 @@ void RequestService::onRead(ClientSocket *socket)
             m_reporter.reportError(error);
             return;
         case PageRead::Read: {
-            const bool gone = socket->isClosed()
-                              || (page.size() > kStreamedPageFrom && socket->peerReset());
+            const bool gone =
+                socket->isClosed() || (page.size() > kStreamedPageFrom && socket->peerReset());
             if (!gone
                 && !SendPageFrame(*socket, FrameHeader(m_state.localAddress), std::move(page),
                                   &error)) {

@@ -71,8 +71,7 @@ public:
     void onAccept(ClientSocket *socket) override;
     void onRead(ClientSocket *socket) override;
     void onDisconnect(ClientSocket *socket) override;
-    void onError(ClientSocket *socket, SocketOperation operation,
-                                  int &errorCode) override;
+    void onError(ClientSocket *socket, SocketOperation operation, int &errorCode) override;
     void onSocketFailure(const QString &message) override;
 
 Q_SIGNALS:

@@ -85,7 +85,8 @@ private:
     void deferRead();   // Reading or Queued -> ReadDeferred
     void resumeRead();  // server: ReadDeferred -> Queued or Reading
     void raiseRead();   // stays open
-    void raiseError(SocketOperation operation, int code); // open -> ReportingError -> Draining or Closed
+    void raiseError(SocketOperation operation,
+                    int code);                   // open -> ReportingError -> Draining or Closed
     void raiseDisconnect();                      // open -> Draining
     void close();                                // server and the above: any -> Closed
     void release();                              // Closed and no handler holds it: deleted later
@@ -132,8 +133,7 @@ public:
     virtual void onAccept(ClientSocket *socket) = 0;
     virtual void onRead(ClientSocket *socket) = 0;
     virtual void onDisconnect(ClientSocket *socket) = 0;
-    virtual void onError(ClientSocket *socket,
-                                          SocketOperation operation, int &errorCode) = 0;
+    virtual void onError(ClientSocket *socket, SocketOperation operation, int &errorCode) = 0;
     // A socket error that the error handler left unhandled (errorCode not 0).
     virtual void onSocketFailure(const QString &message) = 0;
 };

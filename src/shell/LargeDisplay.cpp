@@ -66,9 +66,10 @@ LargeDisplay::LargeDisplay(DisplayState &display, QWidget *parent)
     const QColor gray(0x80, 0x80, 0x80);
     makeLabel(m_topPanel, "title", {8, 1}, QStringLiteral("WWW-Server"), large, navy);
     // The design texts are never seen: the switch sets both before the window shows.
-    m_address = makeLabel(m_topPanel, "addressLabel", {48, 81}, QStringLiteral("laIP"), large, gray);
-    m_domain = makeLabel(m_topPanel, "domainLabel", {48, 153}, QStringLiteral("laDomain"), large,
-                         gray);
+    m_address =
+        makeLabel(m_topPanel, "addressLabel", {48, 81}, QStringLiteral("laIP"), large, gray);
+    m_domain =
+        makeLabel(m_topPanel, "domainLabel", {48, 153}, QStringLiteral("laDomain"), large, gray);
     makeLabel(m_bottomPanel, "clientCaption", {16, 8}, QStringLiteral("Anfrage von:"), small,
               Qt::black);
     m_client = makeLabel(m_bottomPanel, "clientLabel", {48, 24}, QString(), large, Qt::black);

@@ -254,16 +254,14 @@ void ServerWindow::focusPassedFromLargeDisplay()
 void ServerWindow::startUp()
 {
     // 1. The machine's address: the first argument, or discovery with a choice.
-    m_state.localAddress =
-        DetermineLocalAddress(m_options.args, [this](const QByteArray &list) {
-            return m_options.selectAddress ? m_options.selectAddress(this, list)
-                                           : SelectLocalAddress(this, list);
-        });
+    m_state.localAddress = DetermineLocalAddress(m_options.args, [this](const QByteArray &list) {
+        return m_options.selectAddress ? m_options.selectAddress(this, list)
+                                       : SelectLocalAddress(this, list);
+    });
     // 2. to 4. The configuration directory, the server settings file in it, and the
     // settings. Filling the two fields runs their change handlers (step 12 clears the flag
     // they set).
-    const ServerStartup startup =
-        ReadServerConfig(m_options.programDir, m_state.localAddress);
+    const ServerStartup startup = ReadServerConfig(m_options.programDir, m_state.localAddress);
     static_cast<ServerConfig &>(m_state) = startup.config;
     m_serverName->setText(fromCp1252(startup.domain));
     m_seat->setText(fromCp1252(startup.platz));

@@ -175,8 +175,10 @@ private:
     void writeEditorTo(const QByteArray &path);
     void saveServerSettings();
     void forceWebRoot();
-    PageFileDialog m_openDialog {this, PageFileDialog::Kind::Open, QStringLiteral("openPageDialog")};
-    PageFileDialog m_saveDialog {this, PageFileDialog::Kind::Save, QStringLiteral("savePageDialog")};
+    PageFileDialog m_openDialog {this, PageFileDialog::Kind::Open,
+                                 QStringLiteral("openPageDialog")};
+    PageFileDialog m_saveDialog {this, PageFileDialog::Kind::Save,
+                                 QStringLiteral("savePageDialog")};
     CopyProgressDialog m_copyProgress {this};
 };
 

@@ -126,8 +126,7 @@ void ServerWindow::offerPageImport()
 {
     Answer answer = Answer::No;
     if (ShouldOfferImport(m_state)) {
-        answer = ConfirmQuestion(
-            this, fromCp1252(ImportQuestion(m_state.localAddress)), false);
+        answer = ConfirmQuestion(this, fromCp1252(ImportQuestion(m_state.localAddress)), false);
     }
     if (answer != Answer::Yes)
         return;

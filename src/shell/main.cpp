@@ -85,9 +85,9 @@ int main(int argc, char *argv[])
     www::SetProgramIdentity();
     QString missing;
     if (!www::InstallGermanQtTranslation(&app, &missing))
-        www::LogMessage(www::LogPriority::Warning,
-                        QStringLiteral("cannot read %1; Qt's own dialogs and menus stay English")
-                            .arg(missing));
+        www::LogMessage(
+            www::LogPriority::Warning,
+            QStringLiteral("cannot read %1; Qt's own dialogs and menus stay English").arg(missing));
     // An allowed close of the main window ends the program, even while the large display
     // is still on screen; nothing else does.
     QApplication::setQuitOnLastWindowClosed(false);

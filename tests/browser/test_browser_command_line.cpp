@@ -109,7 +109,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("version") << QStringList {QStringLiteral("--version")} << 0
-                                 << QByteArray("www-browser ") + www::kVersion + "\n" << QByteArray();
+                                 << QByteArray("www-browser ") + www::kVersion + "\n"
+                                 << QByteArray();
         QTest::newRow("help") << QStringList {QStringLiteral("-h")} << 0
                               << QByteArray("Usage: www-browser [options] [TARGET]\n")
                               << QByteArray();

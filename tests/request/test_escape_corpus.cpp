@@ -8,9 +8,9 @@
 
 #include "TestSupport.h"
 
+#include "protocol/RequestParser.h"
 #include "request/DisplayState.h"
 #include "request/PageLookup.h"
-#include "protocol/RequestParser.h"
 #include "request/RequestService.h"
 
 #include <QCoreApplication>

@@ -36,11 +36,10 @@ protected:
     void SetUp() override
     {
         m_base = QFile::encodeName(m_dir.path()) + '/';
-        for (const char *file :
-             {"www/hundeschule.de/tiere.txt", "www/hundeschule.de/index.txt",
-              "www/hundeschule.de/ags/index.txt", "www/Zoo.DE/Affen.TXT", "www/zoo.de/affen.txt",
-              "www/schule.de/plan.txt", "www/index.txt", "www/hundeschule.de/bild.png",
-              "anderswo/seite.txt"})
+        for (const char *file : {"www/hundeschule.de/tiere.txt", "www/hundeschule.de/index.txt",
+                                 "www/hundeschule.de/ags/index.txt", "www/Zoo.DE/Affen.TXT",
+                                 "www/zoo.de/affen.txt", "www/schule.de/plan.txt", "www/index.txt",
+                                 "www/hundeschule.de/bild.png", "anderswo/seite.txt"})
             ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(m_base + file), "x"));
     }
 
@@ -77,14 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "www/hundeschule.de/tiere.txt", Kind::Reachable, "hundeschule.de/tiere.txt",
                      QStringLiteral("Erreichbar als hundeschule.de/tiere.txt")},
         // The exact name wins where two differ only in letter case, as in a request.
-        AddressCase {"letterCase_exactFileFirst", "zoo.de", "www/zoo.de/affen.txt",
-                     Kind::Reachable, "zoo.de/affen.txt",
-                     QStringLiteral("Erreichbar als zoo.de/affen.txt")},
+        AddressCase {"letterCase_exactFileFirst", "zoo.de", "www/zoo.de/affen.txt", Kind::Reachable,
+                     "zoo.de/affen.txt", QStringLiteral("Erreichbar als zoo.de/affen.txt")},
         // Named as the pupil typed the server name: the lookup's second try, without regard
         // to letter case, finds the folder (of "Zoo.DE" and "zoo.de" the first in byte order).
-        AddressCase {"letterCase_otherSpelling", "ZOO.DE", "www/Zoo.DE/Affen.TXT",
-                     Kind::Reachable, "ZOO.DE/Affen.TXT",
-                     QStringLiteral("Erreichbar als ZOO.DE/Affen.TXT")},
+        AddressCase {"letterCase_otherSpelling", "ZOO.DE", "www/Zoo.DE/Affen.TXT", Kind::Reachable,
+                     "ZOO.DE/Affen.TXT", QStringLiteral("Erreichbar als ZOO.DE/Affen.TXT")},
         // "zoo.de" names the exact folder first, so the other spelling's page is found only
         // by the folder's own spelling.
         AddressCase {"letterCase_shadowed", "zoo.de", "www/Zoo.DE/Affen.TXT", Kind::Reachable,

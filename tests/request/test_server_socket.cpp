@@ -43,10 +43,7 @@ public:
     Hook acceptHook, readHook, disconnectHook, errorHook;
     QHash<const ClientSocket *, QByteArray> names;
 
-    void onAccept(ClientSocket *socket) override
-    {
-        record("accept", acceptHook, socket);
-    }
+    void onAccept(ClientSocket *socket) override { record("accept", acceptHook, socket); }
     void onRead(ClientSocket *socket) override
     {
         record("read " + socket->receiveText(), readHook, socket);
@@ -55,10 +52,10 @@ public:
     {
         record("disconnect", disconnectHook, socket);
     }
-    void onError(ClientSocket *socket, SocketOperation operation,
-                                  int &errorCode) override
+    void onError(ClientSocket *socket, SocketOperation operation, int &errorCode) override
     {
-        record(operation == SocketOperation::Send ? "error send" : "error receive", errorHook, socket);
+        record(operation == SocketOperation::Send ? "error send" : "error receive", errorHook,
+               socket);
         if (!keepErrorCode)
             errorCode = 0;
     }

@@ -107,8 +107,10 @@ private Q_SLOTS:
     void entriesInOrderFirstPreselected_OkGivesFirst()
     {
         Seen seen;
-        onDialog(&seen,
-                 [](www::AddressDialog *dialog) { QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton); });
+        onDialog(&seen, [](www::AddressDialog *dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")),
+                              Qt::LeftButton);
+        });
         const QByteArray chosen =
             www::SelectLocalAddress(nullptr, "10.0.0.9\r\n192.168.1.2\r\n10.0.0.1");
         QVERIFY(seen.shown);

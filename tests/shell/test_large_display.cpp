@@ -53,13 +53,17 @@ private Q_SLOTS:
         QCOMPARE(panelColour(panelOf(g, "topPanel")), kLime);
         QCOMPARE(panelColour(panelOf(g, "bottomPanel")), kLime);
         QCOMPARE(panelColour(panelOf(g, "stripe")), QColor(Qt::black));
-        for (QLabel *label : {labelOf(g, "clientLabel"), labelOf(g, "requestLabel"), labelOf(g, "responseLabel")})
+        for (QLabel *label :
+             {labelOf(g, "clientLabel"), labelOf(g, "requestLabel"), labelOf(g, "responseLabel")})
             QCOMPARE(label->text(), QStringLiteral("."));
         QCOMPARE(labelOf(g, "addressLabel")->font().pixelSize(), 64);
         QCOMPARE(labelOf(g, "addressLabel")->font().family(), QStringLiteral("Arial"));
-        if (!QFontInfo(labelOf(g, "addressLabel")->font()).family().startsWith(QStringLiteral("Liberation Sans")))
+        if (!QFontInfo(labelOf(g, "addressLabel")->font())
+                 .family()
+                 .startsWith(QStringLiteral("Liberation Sans")))
             QSKIP("fonts-liberation is not installed: Arial falls back to another face");
-        QCOMPARE(QFontInfo(labelOf(g, "addressLabel")->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(labelOf(g, "addressLabel")->font()).family(),
+                 QStringLiteral("Liberation Sans"));
     }
 
     // The state table, driven by real connections.
@@ -103,7 +107,8 @@ private Q_SLOTS:
         client.disconnectFromHost();
         QTRY_COMPARE(panelColour(panelOf(g, "topPanel")), kLime);
         QCOMPARE(panelColour(panelOf(g, "bottomPanel")), kLime);
-        for (QLabel *label : {labelOf(g, "clientLabel"), labelOf(g, "requestLabel"), labelOf(g, "responseLabel")})
+        for (QLabel *label :
+             {labelOf(g, "clientLabel"), labelOf(g, "requestLabel"), labelOf(g, "responseLabel")})
             QCOMPARE(label->text(), QString());
     }
 
@@ -149,7 +154,8 @@ private Q_SLOTS:
         QTRY_VERIFY(g.isVisible());
         QVERIFY(largeDisplaySwitchOf(w)->isChecked());
         QVERIFY(QTest::qWaitForWindowActive(&g));
-        QCOMPARE(childOf<QToolButton>(g, "closeButton")->toolTip(), QStringLiteral("Grossanzeige schließen"));
+        QCOMPARE(childOf<QToolButton>(g, "closeButton")->toolTip(),
+                 QStringLiteral("Grossanzeige schließen"));
         QTest::mouseClick(childOf<QToolButton>(g, "closeButton"), Qt::LeftButton);
         QVERIFY(!g.isVisible());
         QVERIFY(!largeDisplaySwitchOf(w)->isChecked());

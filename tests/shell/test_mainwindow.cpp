@@ -295,8 +295,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order.append(QApplication::focusWidget());
         }
-        QCOMPARE(order,
-                 (QList<QWidget *> {serverNameOf(w), seatOf(w), requestLogOf(w), largeDisplaySwitchOf(w), delayOf(w)}));
+        QCOMPARE(order, (QList<QWidget *> {serverNameOf(w), seatOf(w), requestLogOf(w),
+                                           largeDisplaySwitchOf(w), delayOf(w)}));
     }
 
     void requestLog_selectsTheNewestLine()
@@ -332,11 +332,13 @@ private Q_SLOTS:
         for (int i = 0; i < 1'000'000; ++i)
             w.requestLog().append(line);
         QCOMPARE(requestLogOf(w)->currentRow(), 999'999);
-        QTRY_COMPARE(requestLogOf(w)->firstVisibleRow(), 1'000'000 - requestLogOf(w)->visibleRowCount());
+        QTRY_COMPARE(requestLogOf(w)->firstVisibleRow(),
+                     1'000'000 - requestLogOf(w)->visibleRowCount());
         QVERIFY(w.requestLog().memoryUsed() <= 1'000'000 * 100);
         w.requestLog().append("not found");
         QCOMPARE(requestLogOf(w)->currentRow(), 1'000'000);
-        QTRY_COMPARE(requestLogOf(w)->firstVisibleRow(), 1'000'001 - requestLogOf(w)->visibleRowCount());
+        QTRY_COMPARE(requestLogOf(w)->firstVisibleRow(),
+                     1'000'001 - requestLogOf(w)->visibleRowCount());
         // Clicking a line selects it; the next request selects the newest again.
         QTest::mouseClick(requestLogOf(w)->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
         QCOMPARE(requestLogOf(w)->currentRow(), requestLogOf(w)->firstVisibleRow());

@@ -218,9 +218,8 @@ int main(int argc, char *argv[])
         typeText(serverNameField, serverName);
         typeText(seatField, seat);
         if (serverNameField->text() != serverName || seatField->text() != seat) {
-            status.fault(
-                QStringLiteral("typed \"%1\" / \"%2\", the fields hold \"%3\" / \"%4\"")
-                    .arg(serverName, seat, serverNameField->text(), seatField->text()));
+            status.fault(QStringLiteral("typed \"%1\" / \"%2\", the fields hold \"%3\" / \"%4\"")
+                             .arg(serverName, seat, serverNameField->text(), seatField->text()));
         }
         status.add("ready");
     });

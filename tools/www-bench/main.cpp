@@ -314,9 +314,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "www-bench: cannot resolve %s\n", options.host.c_str());
         return 1;
     }
-    const std::string request = options.http ? "GET " + options.httpPath + " HTTP/1.1\r\nHost: "
-                                                   + options.host + "\r\n\r\n"
-                                             : www::kRequestPrefix + options.target;
+    const std::string request =
+        options.http ? "GET " + options.httpPath + " HTTP/1.1\r\nHost: " + options.host + "\r\n\r\n"
+                     : www::kRequestPrefix + options.target;
 
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) {

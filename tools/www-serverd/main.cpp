@@ -278,22 +278,21 @@ int main(int argc, char **argv)
     service.socket().setPort(state.port);
     QString error;
     if (!service.socket().open(&error)) {
-        www::LogMessage(www::LogPriority::Error,
-                        QStringLiteral("cannot listen on port %1: %2")
-                            .arg(QString::number(state.port), error));
+        www::LogMessage(
+            www::LogPriority::Error,
+            QStringLiteral("cannot listen on port %1: %2").arg(QString::number(state.port), error));
         flushOutput();
         return kExitCannotStart;
     }
-    www::LogMessage(
-        www::LogPriority::Info,
-        QStringLiteral("%1:%2, server name \"%3\", pages from %4, settings from %5")
-            .arg(www::fromCp1252(state.localAddress))
-            .arg(service.socket().listeningPort())
-            .arg(www::fromCp1252(inputs.name), QFile::decodeName(state.webRoot),
-                 startup.settingsFromFile
-                     ? QFile::decodeName(state.iniPath)
-                     : QStringLiteral("the defaults (not read: %1)")
-                           .arg(QFile::decodeName(state.iniPath))));
+    www::LogMessage(www::LogPriority::Info,
+                    QStringLiteral("%1:%2, server name \"%3\", pages from %4, settings from %5")
+                        .arg(www::fromCp1252(state.localAddress))
+                        .arg(service.socket().listeningPort())
+                        .arg(www::fromCp1252(inputs.name), QFile::decodeName(state.webRoot),
+                             startup.settingsFromFile
+                                 ? QFile::decodeName(state.iniPath)
+                                 : QStringLiteral("the defaults (not read: %1)")
+                                       .arg(QFile::decodeName(state.iniPath))));
     display.setStatusText(QByteArrayLiteral("Listening..."));
 
     app.exec();
