@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace www {
 
@@ -45,6 +46,13 @@ bool ImportSharedPages(const ServerConfig &config, CopyProgress *progress,
 // nothing copied, when forcing the machine folder raised (a relative configDir whose
 // first folder is missing).
 bool ExportLocalPages(const ServerConfig &config, PageStore &store, CopyProgress *progress,
-                      QString *error);
+                      QString *error, CopyTreeResult *copied = nullptr);
+
+// What saving the configuration says when it is done: the server name and seat written to
+// www.ini, and how many pages were copied (copied is empty when there was no web root to
+// copy), e.g. "Gespeichert: Servername „zoo.de“ und Platz „3“ in www.ini, 4 Seiten ins
+// Konfigurationsverzeichnis kopiert."
+QString ConfigurationSavedText(const QByteArray &serverName, const QByteArray &seat,
+                               const std::optional<CopyTreeResult> &copied);
 
 } // namespace www

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "request/PageAddress.h"
 
+#include "os/UniqueFd.h"
 #include "pages/PosixPath.h"
 #include "protocol/RequestParser.h"
 #include "request/PageLookup.h"
@@ -10,7 +11,10 @@
 
 #include <QByteArrayList>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace www {
 
@@ -45,6 +49,33 @@ QByteArray ServerFolder(const QByteArray &webRoot, const QByteArray &serverName)
         || name.contains('\0'))
         return {};
     return posix::joinPath(webRoot, name) + '/';
+}
+
+QByteArray ExistingServerFolder(const QByteArray &webRoot, const QByteArray &serverName)
+{
+    const QByteArray folder = ServerFolder(webRoot, serverName);
+    if (folder.isEmpty())
+        return {};
+    // A request for the name alone finds the folder's "index.txt"; the folder is the one
+    // that lookup walks into, whether or not the page is there yet.
+    const QByteArray name = CleanRequestTarget(serverName);
+    struct stat info;
+    if (::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return folder;
+    QByteArray found;
+    const UniqueFd root(::open(webRoot.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *listing = root.valid() ? ::fdopendir(::dup(root.get())) : nullptr;
+    if (!listing)
+        return {};
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray candidate(entry->d_name);
+        if (!EqualsIgnoringAsciiCase(candidate, name) || (!found.isEmpty() && candidate >= found))
+            continue;
+        if (::fstatat(root.get(), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode))
+            found = candidate;
+    }
+    ::closedir(listing);
+    return found.isEmpty() ? QByteArray() : posix::joinPath(webRoot, found) + '/';
 }
 
 PageAddress AddressOfPage(const QByteArray &webRoot, const QByteArray &serverName,

@@ -43,4 +43,9 @@ QString PageAddressText(const PageAddress &address);
 // or "..").
 QByteArray ServerFolder(const QByteArray &webRoot, const QByteArray &serverName);
 
+// The folder that requests for serverName reach, when there is one: the one spelt like the
+// name, else the first in byte order whose name differs from it in letter case only, as
+// the request service looks it up. Empty when there is none (or the name cannot be one).
+QByteArray ExistingServerFolder(const QByteArray &webRoot, const QByteArray &serverName);
+
 } // namespace www

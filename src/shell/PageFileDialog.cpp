@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace www {
 
@@ -67,17 +68,25 @@ PageFileDialog::PageFileDialog(QWidget *owner, Kind kind, const QString &objectN
     m_lastFilter = kTextFilter;
 }
 
-std::optional<QString> PageFileDialog::run(const QString &directory)
+std::optional<QString> PageFileDialog::run(const QString &directory,
+                                           const std::optional<QString> &offeredName)
 {
     m_dialog->setDirectory(directory);
     m_dialog->selectNameFilter(m_lastFilter);
     // The name returned last is a full path: offered again, it also opens its folder,
-    // so saving the next page of the same server starts where the last one went.
-    m_dialog->selectFile(m_lastFile);
+    // so opening the next page of the same server starts where the last one was.
+    const QString offered = offeredName.value_or(m_lastFile);
+    if (offered.isEmpty()) {
+        // selectFile() ignores an empty name and would leave the one typed last.
+        if (auto *name = m_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->clear();
+    } else {
+        m_dialog->selectFile(offered);
+    }
 
     if (FileDialogSeam::s_armed) {
         FileDialogSeam::s_uses.append({m_dialog->objectName(), m_dialog->directory().absolutePath(),
-                                       m_lastFile, m_dialog->selectedNameFilter()});
+                                       offered, m_dialog->selectedNameFilter()});
     }
     std::optional<QString> chosen;
     if (!FileDialogSeam::s_answers.isEmpty()) {

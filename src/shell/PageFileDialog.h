@@ -32,10 +32,12 @@ public:
 
     PageFileDialog(QWidget *owner, Kind kind, const QString &objectName);
 
-    // Shows the dialog modally, starting in directory (or in the folder of the name
-    // returned last). Returns the chosen full path, or nothing when the user cancelled.
-    // Socket events go on being handled while it is open.
-    std::optional<QString> run(const QString &directory);
+    // Shows the dialog modally, starting in directory, with the name returned last
+    // offered (a full path, so its folder is shown instead), or with offeredName when one
+    // is given (empty: no name). Returns the chosen full path, or nothing when the user
+    // cancelled. Socket events go on being handled while it is open.
+    std::optional<QString> run(const QString &directory,
+                               const std::optional<QString> &offeredName = std::nullopt);
 
     QFileDialog *dialog() const { return m_dialog; }
     QString lastFileName() const { return m_lastFile; }

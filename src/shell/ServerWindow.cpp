@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/ServerWindow.h"
 
+#include "request/PageAddress.h"
 #include "settings/LocalAddress.h"
 #include "settings/ServerConfig.h"
 #include "shell/AddressDialog.h"
@@ -37,6 +38,13 @@
 
 namespace www {
 
+namespace {
+
+// How long the confirmation of "Konfiguration speichern" stays in the address line.
+constexpr int kNoticeMs = 6000;
+
+} // namespace
+
 ServerWindow::ServerWindow(Options options, QWidget *parent)
     : QMainWindow(parent)
     , m_options(std::move(options))
@@ -66,7 +74,7 @@ ServerWindow::ServerWindow(Options options, QWidget *parent)
                 &ServerWindow::onCommitDataRequest, Qt::DirectConnection);
     }
 
-    // The client area is 632 x 402 below the menu bar; the layout keeps it so.
+    // The client area is 632 x 430 below the menu bar; the layout keeps it so.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
 
@@ -114,7 +122,8 @@ void ServerWindow::buildControls()
 {
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
-    client->setFixedSize(632, 383);
+    // The panels above, the line that tells the page's address below them.
+    client->setFixedSize(632, 411);
     setCentralWidget(client);
 
     QFrame *editorPanel = MakePanel(client, "editorPanel", QRect(8, 0, 321, 377));
@@ -170,6 +179,19 @@ void ServerWindow::buildControls()
     m_delay->setValue(0);
     m_delay->setToolTip(QStringLiteral("nur wirksam bei Großanzeige"));
 
+    m_pageAddress = new QLabel(client);
+    m_pageAddress->setObjectName(QStringLiteral("pageAddress"));
+    m_pageAddress->setGeometry(8, 379, 616, 30);
+    m_pageAddress->setTextFormat(Qt::PlainText);
+    m_pageAddress->setWordWrap(true);
+    m_pageAddress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pageAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setObjectName(QStringLiteral("noticeTimer"));
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(kNoticeMs);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] { updatePageAddress(); });
+
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
     m_statusBar->setSizeGripEnabled(false);
@@ -196,7 +218,7 @@ void ServerWindow::buildControls()
     m_editor->setFocus();
 
     connect(m_serverName, &QLineEdit::textChanged, this,
-            [this] { handle([this] { markSettingsChanged(); }); });
+            [this] { handle([this] { onServerNameEdited(); }); });
     connect(m_seat, &QLineEdit::textChanged, this,
             [this] { handle([this] { markSettingsChanged(); }); });
     // toggled, not clicked: a change of the checked state made by the program runs the
@@ -277,8 +299,8 @@ void ServerWindow::startUp()
     // 8. to 13.
     m_display.setStatusText(QByteArrayLiteral("Listening..."));
     m_editor->clear();
-    m_pageFile.clear();
-    updateCaption();
+    m_editor->document()->setModified(false);
+    setPageFile(QByteArray());
     m_settingsChanged = false;
     m_pages.pagesSaved = false;
     m_startPending = true;
@@ -424,12 +446,51 @@ void ServerWindow::setPageFile(const QByteArray &path)
 {
     m_pageFile = path;
     updateCaption();
+    updatePageAddress();
 }
 
 void ServerWindow::markSettingsChanged()
 {
     // Not compared with what was saved: typing the old text back leaves the mark.
     m_settingsChanged = true;
+}
+
+void ServerWindow::onServerNameEdited()
+{
+    markSettingsChanged();
+    updatePageAddress();
+}
+
+QString ServerWindow::pageAddressText() const
+{
+    return m_pageAddress->text();
+}
+
+void ServerWindow::updatePageAddress()
+{
+    m_noticeTimer->stop();
+    const PageAddress address =
+        AddressOfPage(m_state.webRoot, toCp1252(m_serverName->text()), m_pageFile);
+    // Green where classmates find the page, dark orange where they do not.
+    QColor colour = palette().color(QPalette::WindowText);
+    if (address.kind == PageAddress::Kind::Reachable)
+        colour = QColor(0x1b, 0x5e, 0x20);
+    else if (address.kind != PageAddress::Kind::Unsaved)
+        colour = QColor(0xa3, 0x3a, 0x00);
+    QPalette pal = m_pageAddress->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    m_pageAddress->setPalette(pal);
+    m_pageAddress->setText(PageAddressText(address));
+}
+
+void ServerWindow::showNotice(const QString &text)
+{
+    // Shown in the address line for a few seconds; the status bar keeps its panels.
+    QPalette pal = m_pageAddress->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x0d, 0x47, 0xa1));
+    m_pageAddress->setPalette(pal);
+    m_pageAddress->setText(text);
+    m_noticeTimer->start();
 }
 
 void ServerWindow::onLargeDisplaySwitched()

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -74,8 +75,11 @@ public:
 
     // The file the editor was last loaded from or saved to; empty when it is bound to none.
     QByteArray pageFile() const { return m_pageFile; }
-    // Binds the editor to path and shows it in the caption.
+    // Binds the editor to path and shows it in the caption and the page's address.
     void setPageFile(const QByteArray &path);
+    // The line under the editor: under which address the page is reached, or for a few
+    // seconds what "Konfiguration speichern" wrote.
+    QString pageAddressText() const;
     // The server name or the seat was edited since the settings were last saved.
     bool settingsChanged() const { return m_settingsChanged; }
     // The first tick of the start timer has not run yet.
@@ -97,6 +101,7 @@ public:
     void updateCaption();
     void onRequestLogPressed(Qt::MouseButton button);
     void markSettingsChanged();
+    void onServerNameEdited();
     void onLargeDisplaySwitched();
     void onLargeDisplayClosed();
 
@@ -111,7 +116,7 @@ public:
     void offerPageImport();
     // Copies the web root into this machine's folder of the configuration directory and
     // clears the page store's pagesSaved. Callers test first that the web root exists.
-    void exportPages();
+    CopyTreeResult exportPages();
 
     // The page editor's file dialogs and the progress window of the page copies.
     PageFileDialog &openDialog() { return m_openDialog; }
@@ -169,10 +174,22 @@ private:
     QLabel *m_connectionPanel = nullptr;
     QMenu *m_fileMenu = nullptr;
     QTimer *m_startTimer = nullptr;
+    QLabel *m_pageAddress = nullptr;
+    QTimer *m_noticeTimer = nullptr;
 
     // Page store (ServerWindowPages.cpp).
     QByteArray editorBytes() const;
     void writeEditorTo(const QByteArray &path);
+    // Asks before text typed since the last load or save is lost: true when it may go (it
+    // was saved, or the pupil does not want it), false when the pupil cancels.
+    bool keepTypedText();
+    // "Speichern unter ...": false when the pupil cancelled somewhere on the way.
+    bool saveAs();
+    // Where the save dialog starts: the folder of the server name, offered to be created
+    // when it is missing; nothing when the pupil cancels that question.
+    std::optional<QByteArray> saveFolder();
+    void updatePageAddress();
+    void showNotice(const QString &text);
     void saveServerSettings();
     void forceWebRoot();
     PageFileDialog m_openDialog {this, PageFileDialog::Kind::Open,

@@ -10,7 +10,10 @@
 #include "pages/DirUtils.h"
 #include "pages/PageFile.h"
 #include "pages/PageSync.h"
+#include "pages/PosixPath.h"
 #include "pages/SyncTexts.h"
+#include "protocol/RequestParser.h"
+#include "request/PageAddress.h"
 #include "request/PendingEvents.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
@@ -18,6 +21,7 @@
 #include "text/Failure.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,6 +59,28 @@ void ServerWindow::writeEditorTo(const QByteArray &path)
     if (!SavePageFile(path, editorBytes(), &error))
         throw UserError(error);
     m_pages.pagesSaved = true;
+    m_editor->document()->setModified(false);
+    updatePageAddress();
+}
+
+bool ServerWindow::keepTypedText()
+{
+    if (!m_editor->document()->isModified())
+        return true;
+    switch (ConfirmQuestion(this, QStringLiteral("Der Text im Editor ist noch nicht gespeichert.\r"
+                                                 "Soll er gespeichert werden ?"),
+                            true)) {
+    case Answer::Yes:
+        if (m_pageFile.isEmpty())
+            return saveAs();
+        writeEditorTo(m_pageFile);
+        return true;
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void ServerWindow::forceWebRoot()
@@ -70,12 +96,17 @@ void ServerWindow::forceWebRoot()
 
 void ServerWindow::newPage()
 {
+    if (!keepTypedText())
+        return;
     m_editor->clear();
+    m_editor->document()->setModified(false);
     setPageFile(QByteArray());
 }
 
 void ServerWindow::openPage()
 {
+    if (!keepTypedText())
+        return;
     forceWebRoot();
     const std::optional<QString> chosen = m_openDialog.run(QFile::decodeName(m_state.webRoot));
     if (!chosen)
@@ -86,25 +117,82 @@ void ServerWindow::openPage()
     if (!LoadPageFile(path, &text, &error))
         throw UserError(error);
     m_editor->setPlainText(BytesToEditorText(text));
+    m_editor->document()->setModified(false);
     setPageFile(path);
+}
+
+std::optional<QByteArray> ServerWindow::saveFolder()
+{
+    const QByteArray name = toCp1252(m_serverName->text());
+    const QByteArray folder = ServerFolder(m_state.webRoot, name);
+    if (folder.isEmpty())
+        return m_state.webRoot;
+    if (const QByteArray there = ExistingServerFolder(m_state.webRoot, name); !there.isEmpty())
+        return there;
+    const QString shownName = fromCp1252(CleanRequestTarget(name));
+    switch (ConfirmQuestion(this,
+                            QStringLiteral("Ordner für ") + shownName + QStringLiteral(" anlegen ?\r(")
+                                + posix::displayPath(folder) + QLatin1Char(')'),
+                            true)) {
+    case Answer::Yes: {
+        QString error;
+        if (ForceDirectories(folder, &error) == ForceResult::Raised)
+            throw UserError(error);
+        // A folder that could not be made is left to the dialog, which shows the web root.
+        return DirExists(folder) ? folder : m_state.webRoot;
+    }
+    case Answer::No:
+        return m_state.webRoot;
+    case Answer::Cancel:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool ServerWindow::saveAs()
+{
+    forceWebRoot();
+    const std::optional<QByteArray> folder = saveFolder();
+    if (!folder)
+        return false;
+    // The name of the page the editor holds, not of the one saved last: after "Neu" a
+    // Return must not replace the page before.
+    QString directory = QFile::decodeName(*folder);
+    QString offered = QFile::decodeName(m_pageFile);
+    QByteArray path;
+    for (;;) {
+        const std::optional<QString> chosen = m_saveDialog.run(directory, offered);
+        if (!chosen)
+            return false;
+        path = QFile::encodeName(*chosen);
+        if (!QFileInfo::exists(*chosen))
+            break;
+        if (ConfirmQuestion(this,
+                            QStringLiteral("Datei ") + posix::displayPath(path)
+                                + QStringLiteral(" existiert bereits.\rErsetzen ?"),
+                            false)
+            == Answer::Yes)
+            break;
+        // Back to the dialog, in the same folder, for another name.
+        directory = QFileInfo(*chosen).absolutePath();
+        offered = *chosen;
+    }
+    // Bound to the new name before the write: a failed write leaves it in the caption, and
+    // the next "&Speichern" tries it again.
+    setPageFile(path);
+    writeEditorTo(m_pageFile);
+    return true;
 }
 
 void ServerWindow::savePageAs()
 {
-    forceWebRoot();
-    const std::optional<QString> chosen = m_saveDialog.run(QFile::decodeName(m_state.webRoot));
-    if (!chosen)
-        return;
-    // Bound to the new name before the write: a failed write leaves it in the caption, and
-    // the next "&Speichern" tries it again.
-    setPageFile(QFile::encodeName(*chosen));
-    writeEditorTo(m_pageFile);
+    saveAs();
 }
 
 void ServerWindow::savePage()
 {
     if (m_pageFile.isEmpty()) {
-        savePageAs();
+        saveAs();
         return;
     }
     writeEditorTo(m_pageFile);
@@ -140,13 +228,15 @@ void ServerWindow::offerPageImport()
     }
 }
 
-void ServerWindow::exportPages()
+CopyTreeResult ServerWindow::exportPages()
 {
     WaitCursor wait;
     CopyProgressScope progress(m_copyProgress);
     QString error;
-    if (!ExportLocalPages(m_state, m_pages, &m_copyProgress, &error))
+    CopyTreeResult copied;
+    if (!ExportLocalPages(m_state, m_pages, &m_copyProgress, &error, &copied))
         throw UserError(error);
+    return copied;
 }
 
 void ServerWindow::saveConfiguration()
@@ -155,14 +245,22 @@ void ServerWindow::saveConfiguration()
     // the settings still marked changed and nothing copied.
     saveServerSettings();
     m_settingsChanged = false;
+    std::optional<CopyTreeResult> copied;
     if (DirExists(m_state.webRoot))
-        exportPages();
+        copied = exportPages();
     m_pages.pagesSaved = false;
+    showNotice(ConfigurationSavedText(toCp1252(m_serverName->text()), toCp1252(m_seat->text()),
+                                      copied));
 }
 
 void ServerWindow::queryClose(bool &canClose)
 {
     canClose = true;
+    // Typed text first: saving it makes a page to copy, which the question below offers.
+    if (!keepTypedText()) {
+        canClose = false;
+        return;
+    }
     if (!m_settingsChanged && !m_pages.pagesSaved)
         return;
     switch (ConfirmQuestion(this, fromCp1252(CloseQuestion()), true)) {

@@ -275,7 +275,8 @@ private Q_SLOTS:
                                QStringLiteral("&Speichern"), QStringLiteral("Speichern &unter ..."),
                                QStringLiteral("-"), QStringLiteral("&Konfiguration speichern"),
                                QStringLiteral("-"), QStringLiteral("&Beenden")}));
-        QCOMPARE(w.centralWidget()->size(), QSize(632, 383));
+        // The panels (383 pixels high) and the line with the page's address below them.
+        QCOMPARE(w.centralWidget()->size(), QSize(632, 411));
         QCOMPARE(statusBarOf(w)->height(), 19);
         QCOMPARE(childOf<QLabel>(w, "listeningPanel")->width(), 120);
         // Every control a test or another part looks up carries its name.

@@ -7,9 +7,13 @@
 #include "text/Cp1252.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 
+using www::Answer;
 using www::DialogSeam;
 using www::FileDialogSeam;
 
@@ -138,18 +142,246 @@ private Q_SLOTS:
         QVERIFY(w.pageStore().pagesSaved);
     }
 
-    void saveAsReplacesAnExistingFileWithoutAsking()
+    // Saving over a file that exists asks first; "Nein" goes back to the dialog, in the
+    // same folder, for another name.
+    void saveAsOverAnExistingFileAsks_data()
     {
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<bool>("secondName"); // the dialog answers a second time
+        QTest::addColumn<QByteArray>("oldFileAfter");
+        QTest::newRow("Ja replaces") << QList<Answer> {Answer::Yes} << false << QByteArray("neu");
+        QTest::newRow("Nein, then another name")
+            << QList<Answer> {Answer::No} << true << QByteArray("alte Seite\r\n");
+        QTest::newRow("Nein, then cancelled")
+            << QList<Answer> {Answer::No} << false << QByteArray("alte Seite\r\n");
+    }
+    void saveAsOverAnExistingFileAsks()
+    {
+        QFETCH(QList<Answer>, answers);
+        QFETCH(bool, secondName);
+        QFETCH(QByteArray, oldFileAfter);
         ShellFixture f;
         f.start();
         ServerWindow &w = *f.form;
         const QByteArray path = f.filesDir + "www/index.txt";
-        ShellFixture::write(path, "old page, longer than the new one\r\n");
+        const QByteArray other = f.filesDir + "www/neu.txt";
+        ShellFixture::write(path, "alte Seite\r\n");
         editorOf(w)->setPlainText(QStringLiteral("neu"));
+        for (const Answer answer : answers)
+            DialogSeam::setNextAnswer(answer);
         FileDialogSeam::setNextFile(QFile::decodeName(path));
+        if (answers.first() == Answer::No) {
+            if (secondName)
+                FileDialogSeam::setNextFile(QFile::decodeName(other));
+            else
+                FileDialogSeam::setNextCancel();
+        }
         actionOf(w, "savePageAs")->trigger();
-        QCOMPARE(readAll(path), QByteArrayLiteral("neu"));
-        QCOMPARE(DialogSeam::questions(), QStringList());
+        QCOMPARE(DialogSeam::questions(),
+                 QStringList {QStringLiteral("Datei ") + QFile::decodeName(path)
+                              + QStringLiteral(" existiert bereits.\nErsetzen ?")});
+        QCOMPARE(readAll(path), oldFileAfter);
+        if (answers.first() == Answer::No) {
+            const auto uses = FileDialogSeam::uses();
+            QCOMPARE(uses.size(), 2);
+            QCOMPARE(uses[1].fileName, QFile::decodeName(path)); // offered again, to change
+            QCOMPARE(readAll(other), secondName ? QByteArray("neu") : QByteArray("<missing>"));
+            QCOMPARE(w.pageFile(), secondName ? other : QByteArray());
+        }
+    }
+
+    // Text typed since the last load or save is not thrown away without a question: "Neu"
+    // and "Öffnen ..." ask; "Ja" saves it first (through the dialog when the editor is
+    // bound to no file), "Nein" lets it go, "Abbrechen" keeps it and does nothing.
+    void typedTextIsNotLostWithoutAQuestion_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<bool>("goesOn");  // the command runs
+        QTest::addColumn<bool>("saved");   // the typed text is in the file afterwards
+        for (const char *command : {"newPage", "openPage"}) {
+            const QByteArray c(command);
+            QTest::addRow("%s, Ja, bound", command) << c << Answer::Yes << true << true << true;
+            QTest::addRow("%s, Ja, unbound", command) << c << Answer::Yes << false << true << true;
+            QTest::addRow("%s, Nein", command) << c << Answer::No << true << true << false;
+            QTest::addRow("%s, Abbrechen", command)
+                << c << Answer::Cancel << true << false << false;
+        }
+    }
+    void typedTextIsNotLostWithoutAQuestion()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(Answer, answer);
+        QFETCH(bool, bound);
+        QFETCH(bool, goesOn);
+        QFETCH(bool, saved);
+        ShellFixture f;
+        f.start();
+        ServerWindow &w = *f.form;
+        const QByteArray page = f.filesDir + "www/seite.txt";
+        const QByteArray other = f.filesDir + "www/andere.txt";
+        ShellFixture::write(page, "alt");
+        ShellFixture::write(other, "andere");
+        if (bound) {
+            FileDialogSeam::setNextFile(QFile::decodeName(page));
+            actionOf(w, "openPage")->trigger();
+        }
+        QTest::keyClicks(editorOf(w), QStringLiteral("getippt "));
+        DialogSeam::setNextAnswer(answer);
+        if (answer == Answer::Yes && !bound)
+            FileDialogSeam::setNextFile(QFile::decodeName(page));
+        if (answer == Answer::Yes && !bound)
+            DialogSeam::setNextAnswer(Answer::Yes); // replace the file that is there
+        if (goesOn && command == "openPage")
+            FileDialogSeam::setNextFile(QFile::decodeName(other));
+        actionOf(w, command.constData())->trigger();
+
+        QCOMPARE(DialogSeam::questions().value(0),
+                 QStringLiteral("Der Text im Editor ist noch nicht gespeichert.\n"
+                                "Soll er gespeichert werden ?"));
+        QCOMPARE(DialogSeam::reports(), QStringList());
+        QCOMPARE(readAll(page).startsWith("getippt"), saved);
+        const QString shown = editorOf(w)->toPlainText();
+        if (!goesOn)
+            QVERIFY(shown.startsWith(QStringLiteral("getippt")));
+        else if (command == "newPage")
+            QCOMPARE(shown, QString());
+        else
+            QCOMPARE(shown, QStringLiteral("andere"));
+
+        // Nothing typed since: no question (the text kept by "Abbrechen" is asked about).
+        const int asked = DialogSeam::questions().size();
+        if (!goesOn)
+            DialogSeam::setNextAnswer(Answer::No);
+        actionOf(w, "newPage")->trigger();
+        QCOMPARE(DialogSeam::questions().size(), asked + (goesOn ? 0 : 1));
+    }
+
+    // The save dialog starts in the folder of the server name; a missing folder is
+    // offered first and made on "Ja".
+    void saveStartsInTheServersFolder_data()
+    {
+        QTest::addColumn<bool>("folderThere");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QByteArray>("startsIn"); // below www/; "-": no dialog
+        QTest::newRow("folder there") << true << Answer::Yes << QByteArray("hundeschule.de");
+        QTest::newRow("missing, Ja") << false << Answer::Yes << QByteArray("hundeschule.de");
+        QTest::newRow("missing, Nein") << false << Answer::No << QByteArray("");
+        QTest::newRow("missing, Abbrechen") << false << Answer::Cancel << QByteArray("-");
+    }
+    void saveStartsInTheServersFolder()
+    {
+        QFETCH(bool, folderThere);
+        QFETCH(Answer, answer);
+        QFETCH(QByteArray, startsIn);
+        ShellFixture f("www-port=0\r\n", "Domain=hundeschule.de\r\n");
+        const QByteArray folder = f.filesDir + "www/hundeschule.de";
+        if (folderThere)
+            QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+        f.start();
+        ServerWindow &w = *f.form;
+        editorOf(w)->setPlainText(QStringLiteral("Wau"));
+        DialogSeam::setNextAnswer(answer);
+        FileDialogSeam::setNextCancel();
+        actionOf(w, "savePageAs")->trigger();
+        QCOMPARE(DialogSeam::questions(),
+                 folderThere ? QStringList()
+                             : QStringList {QStringLiteral("Ordner für hundeschule.de anlegen ?\n(")
+                                            + QFile::decodeName(folder) + QStringLiteral("/)")});
+        QCOMPARE(QFileInfo(QFile::decodeName(folder)).isDir(), folderThere || answer == Answer::Yes);
+        const auto uses = FileDialogSeam::uses();
+        if (startsIn == "-") {
+            QCOMPARE(uses.size(), 0);
+            return;
+        }
+        QCOMPARE(uses.size(), 1);
+        QCOMPARE(uses[0].directory,
+                 QFile::decodeName(startsIn.isEmpty() ? f.filesDir + "www"
+                                                      : f.filesDir + "www/" + startsIn));
+        QCOMPARE(uses[0].fileName, QString());
+    }
+
+    // After "Neu" the save dialog offers no name: a Return cannot replace the page saved
+    // before.
+    void saveAfterNewOffersNoName()
+    {
+        ShellFixture f;
+        f.start();
+        ServerWindow &w = *f.form;
+        const QByteArray first = f.filesDir + "www/erste.txt";
+        editorOf(w)->setPlainText(QStringLiteral("erste"));
+        FileDialogSeam::setNextFile(QFile::decodeName(first));
+        actionOf(w, "savePageAs")->trigger();
+        actionOf(w, "newPage")->trigger();
+        editorOf(w)->setPlainText(QStringLiteral("zweite"));
+        FileDialogSeam::setNextCancel();
+        DialogSeam::setNextAnswer(Answer::No); // "Neu" below: let the text go
+        actionOf(w, "savePageAs")->trigger();
+        actionOf(w, "newPage")->trigger();
+        const auto uses = FileDialogSeam::uses();
+        QCOMPARE(uses.size(), 2);
+        QCOMPARE(uses[0].fileName, QString());
+        QCOMPARE(uses[1].fileName, QString());
+        QCOMPARE(readAll(first), QByteArray("erste"));
+    }
+
+    // The line under the editor says under which address the page is reached, as a
+    // request would find it, or why it is not.
+    void pageAddressLine_data()
+    {
+        QTest::addColumn<QByteArray>("serverName");
+        QTest::addColumn<QByteArray>("page"); // below www/
+        QTest::addColumn<QString>("says");    // <root>: the web root
+        QTest::newRow("right folder")
+            << QByteArray("hundeschule.de") << QByteArray("hundeschule.de/tiere.txt")
+            << QStringLiteral("Erreichbar als hundeschule.de/tiere.txt");
+        QTest::newRow("index.txt") << QByteArray("hundeschule.de")
+                                   << QByteArray("hundeschule.de/index.txt")
+                                   << QStringLiteral("Erreichbar als hundeschule.de");
+        QTest::newRow("letter case") << QByteArray("HundeSchule.DE")
+                                     << QByteArray("hundeschule.de/Tiere.TXT")
+                                     << QStringLiteral("Erreichbar als HundeSchule.DE/Tiere.TXT");
+        QTest::newRow("web root")
+            << QByteArray("hundeschule.de") << QByteArray("index.txt")
+            << QStringLiteral("Nicht erreichbar: Seiten für hundeschule.de gehören in den Ordner "
+                              "<root>hundeschule.de/");
+        QTest::newRow("another server's folder")
+            << QByteArray("hundeschule.de") << QByteArray("zoo.de/affen.txt")
+            << QStringLiteral("Erreichbar als zoo.de/affen.txt, nicht unter hundeschule.de: "
+                              "Seiten für hundeschule.de gehören in den Ordner "
+                              "<root>hundeschule.de/");
+        QTest::newRow("outside the web root")
+            << QByteArray("hundeschule.de") << QByteArray("../draussen.txt")
+            << QStringLiteral("Nicht erreichbar: Seiten für hundeschule.de gehören in den Ordner "
+                              "<root>hundeschule.de/");
+    }
+    void pageAddressLine()
+    {
+        QFETCH(QByteArray, serverName);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, says);
+        ShellFixture f;
+        f.start();
+        ServerWindow &w = *f.form;
+        const QByteArray root = f.filesDir + "www/";
+        QVERIFY(QDir().mkpath(QFile::decodeName(root + "hundeschule.de")));
+        QVERIFY(QDir().mkpath(QFile::decodeName(root + "zoo.de")));
+        serverNameOf(w)->setText(www::fromCp1252(serverName));
+        QCOMPARE(w.pageAddressText(),
+                 QStringLiteral("Seiten für ") + www::fromCp1252(serverName)
+                     + QStringLiteral(" gehören in den Ordner ") + QFile::decodeName(root)
+                     + www::fromCp1252(serverName) + QStringLiteral("/ (die Startseite heißt index.txt)."));
+        editorOf(w)->setPlainText(QStringLiteral("Seite"));
+        FileDialogSeam::setNextFile(QFile::decodeName(root + page));
+        actionOf(w, "savePageAs")->trigger();
+        QCOMPARE(DialogSeam::reports(), QStringList());
+        says.replace(QStringLiteral("<root>"), QFile::decodeName(root));
+        QCOMPARE(w.pageAddressText(), says);
+        QCOMPARE(childOf<QLabel>(w, "pageAddress")->text(), says);
+        // A new server name is a new address at once.
+        serverNameOf(w)->setText(QStringLiteral("zoo.de"));
+        QVERIFY(w.pageAddressText() != says || page.startsWith("zoo.de"));
     }
 
     // A save into a missing folder fails: the report names the path, pagesSaved stays,
