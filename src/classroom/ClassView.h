@@ -90,6 +90,14 @@ struct MachineTile
     QByteArray seat() const { return announced ? heardSeat : listedSeat; }
 };
 
+} // namespace www
+
+// Tiles move in memory as bytes when one gives way (all members are Qt's implicitly
+// shared types or plain values).
+Q_DECLARE_TYPEINFO(www::MachineTile, Q_RELOCATABLE_TYPE);
+
+namespace www {
+
 // One request event, as the list beside the tiles shows it.
 struct ClassRequest
 {
