@@ -13,7 +13,7 @@ build="${WWW_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 runs="${1:-100000}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(request page_lines ini)
+[ ${#targets[@]} -gt 0 ] || targets=(request page_lines ini announcement)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -27,9 +27,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
   echo "== fuzz_$t: $runs executions"
   start=$(date +%s)
-  # Requests need room for names of 10,000 characters; INI files are short.
+  # Requests need room for names of 10,000 characters; INI files are short; datagrams
+  # longer than 512 bytes are dropped, a little beyond that is enough.
   max_len=12000
   [ "$t" = ini ] && max_len=2048
+  [ "$t" = announcement ] && max_len=1024
   if ! "$build/fuzz/fuzz_$t" -runs="$runs" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 ${WWW_FUZZ_ARGS:-} -artifact_prefix="$build/artifacts/$t-" \
       "$build/corpus/$t" "$root/fuzz/corpus/$t" 2>&1 | tail -n 25; then

@@ -98,8 +98,9 @@ QByteArray SettingsLockPath(const QByteArray &iniPath)
     return iniPath + ".lock";
 }
 
-bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddress,
-                        const QByteArray &domain, const QByteArray &platz, QString *error)
+bool UpdateIniFileLocked(const QByteArray &iniPath,
+                         const std::function<IniEdit(IniFile &ini, QString *error)> &edit,
+                         QString *error)
 {
     const auto fail = [&] {
         if (error) {
@@ -130,11 +131,30 @@ bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddres
     if (current.exists() && !current.isWritable())
         return fail();
 
-    ini.writeString(localAddress, "Domain", domain);
-    ini.writeString(localAddress, "Platz", platz);
+    switch (edit(ini, error)) {
+    case IniEdit::Fail:
+        return false;
+    case IniEdit::Keep:
+        return true;
+    case IniEdit::Save:
+        break;
+    }
     if (!ini.updateFile())
         return fail();
     return true;
+}
+
+bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddress,
+                        const QByteArray &domain, const QByteArray &platz, QString *error)
+{
+    return UpdateIniFileLocked(
+        iniPath,
+        [&](IniFile &ini, QString *) {
+            ini.writeString(localAddress, "Domain", domain);
+            ini.writeString(localAddress, "Platz", platz);
+            return IniEdit::Save;
+        },
+        error);
 }
 
 } // namespace www

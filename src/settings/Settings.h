@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace www {
 
 // The server settings as read at start from "www.ini". ReadServerConfig (ServerConfig.h)
@@ -37,6 +39,26 @@ LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAd
 // "nach <iniPath> kann nicht geschrieben werden"; the old file is then unchanged.
 bool SaveServerSettings(const QByteArray &iniPath, const QByteArray &localAddress,
                         const QByteArray &domain, const QByteArray &platz, QString *error);
+
+class IniFile;
+
+// What an edit under UpdateIniFileLocked asks for.
+enum class IniEdit {
+    Save, // replace the file with the edited text
+    Keep, // leave the file as it is
+    Fail, // leave the file as it is and report the edit's *error
+};
+
+// Every write of www.ini goes through here: takes the lock file, reads the file again,
+// lets edit change the text (and do whatever else must happen under the same lock), and
+// replaces the file in one step. Before edit runs it fails, with *error set to
+// "nach <iniPath> kann nicht geschrieben werden", when the directory is missing, the lock
+// cannot be had, or the file exists but cannot be read or written; the same text when the
+// replace fails. edit's own failure keeps the text edit put into *error. On any failure
+// the file stays as it was.
+bool UpdateIniFileLocked(const QByteArray &iniPath,
+                         const std::function<IniEdit(IniFile &ini, QString *error)> &edit,
+                         QString *error);
 
 // The lock file SaveServerSettings holds while it writes iniPath.
 QByteArray SettingsLockPath(const QByteArray &iniPath);

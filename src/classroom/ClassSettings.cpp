@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#include "classroom/ClassSettings.h"
+
+#include "classroom/Logging.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "text/Cp1252.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace www {
+
+namespace {
+
+constexpr QByteArrayView kSwitchKey = "Klassenansicht";
+constexpr QByteArrayView kPortKey = "klassen-port";
+
+void warnNoNumber(IniFile &ini, QByteArrayView key, const QByteArray &value, qint32 used)
+{
+    qCWarning(lcClassroom).noquote()
+        << QStringLiteral("%1: [common] %2=%3 is not a number; using %4")
+               .arg(QFile::decodeName(ini.path()), fromCp1252(key.toByteArray()),
+                    fromCp1252(value), QString::number(used));
+}
+
+} // namespace
+
+ClassSettings ReadClassSettings(IniFile &ini)
+{
+    ClassSettings settings;
+    if (const std::optional<QByteArray> text = ini.value("common", kSwitchKey.toByteArray())) {
+        if (const std::optional<qint32> value = IniFile::parseInteger(*text))
+            settings.announce = *value != 0;
+        else
+            warnNoNumber(ini, kSwitchKey, *text, 0);
+    }
+    if (const std::optional<QByteArray> text = ini.value("common", kPortKey.toByteArray())) {
+        const std::optional<qint32> value = IniFile::parseInteger(*text);
+        if (value && *value >= 1 && *value <= 65535) {
+            settings.port = quint16(*value);
+        } else if (value) {
+            qCWarning(lcClassroom).noquote()
+                << QStringLiteral("%1: [common] %2=%3 is no port (1-65535); using %4")
+                       .arg(QFile::decodeName(ini.path()), fromCp1252(kPortKey.toByteArray()),
+                            fromCp1252(*text), QString::number(DefaultClassPort));
+        } else {
+            warnNoNumber(ini, kPortKey, *text, DefaultClassPort);
+        }
+    }
+    return settings;
+}
+
+ClassSettings ReadClassSettings(const QByteArray &iniPath)
+{
+    IniFile ini(iniPath);
+    QString error;
+    if (!ini.reload(&error)) {
+        qCWarning(lcClassroom).noquote()
+            << QStringLiteral("cannot read %1 (%2); the class view stays off")
+                   .arg(QFile::decodeName(iniPath), error);
+        return ClassSettings();
+    }
+    return ReadClassSettings(ini);
+}
+
+bool WriteClassViewSwitch(const QByteArray &iniPath, bool on, QString *error)
+{
+    return UpdateIniFileLocked(
+        iniPath,
+        [on](IniFile &ini, QString *) {
+            ini.writeString("common", kSwitchKey.toByteArray(), on ? "1" : "0");
+            return IniEdit::Save;
+        },
+        error);
+}
+
+ClassSettingsWatcher::ClassSettingsWatcher(QByteArray iniPath, QObject *parent)
+    : QObject(parent)
+    , m_iniPath(std::move(iniPath))
+{
+    connect(&m_timer, &QTimer::timeout, this, &ClassSettingsWatcher::poll);
+}
+
+void ClassSettingsWatcher::start(int intervalMs)
+{
+    const QSignalBlocker quiet(this);
+    poll();
+    m_timer.start(intervalMs);
+}
+
+void ClassSettingsWatcher::stop()
+{
+    m_timer.stop();
+}
+
+bool ClassSettingsWatcher::poll()
+{
+    // Says once what could not be read, until the file is read again.
+    const auto cannotRead = [this](const QString &why) {
+        if (m_looked && !m_stamp.exists && m_stamp.size == -2)
+            return false;
+        m_looked = true;
+        m_stamp = Stamp();
+        m_stamp.size = -2; // unreadable: the next failure stays quiet
+        qCWarning(lcClassroom).noquote()
+            << QStringLiteral("cannot read %1 (%2); keeping the class settings of before")
+                   .arg(QFile::decodeName(m_iniPath), why);
+        return false;
+    };
+
+    Stamp stamp;
+    QByteArray text;
+    const int fd = ::open(m_iniPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
+    } else {
+        struct stat st {};
+        const bool statted = ::fstat(fd, &st) == 0;
+        const int statError = errno;
+        if (!statted || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize) {
+            ::close(fd);
+            return cannotRead(!statted ? QString::fromLocal8Bit(std::strerror(statError))
+                                       : QStringLiteral("no regular file of at most 16 MiB"));
+        }
+        stamp.exists = true;
+        stamp.device = quint64(st.st_dev);
+        stamp.inode = quint64(st.st_ino);
+        stamp.size = qint64(st.st_size);
+        stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        if (m_looked && stamp == m_stamp) {
+            ::close(fd);
+            return false;
+        }
+        // The size may have changed since fstat: read to the end, within the bound.
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text.append(buffer, n);
+                if (text.size() > MaxFileSize)
+                    break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int readError = errno;
+                ::close(fd);
+                return cannotRead(QString::fromLocal8Bit(std::strerror(readError)));
+            }
+            break;
+        }
+        ::close(fd);
+        if (text.size() > MaxFileSize)
+            return cannotRead(QStringLiteral("no regular file of at most 16 MiB"));
+    }
+    if (m_looked && stamp == m_stamp)
+        return false; // still missing
+
+    m_looked = true;
+    m_stamp = stamp;
+    m_contents = text;
+    IniFile ini(m_iniPath);
+    ini.setContents(text);
+    const ClassSettings settings = ReadClassSettings(ini);
+    const bool settingsDiffer = settings != m_settings;
+    m_settings = settings;
+    Q_EMIT fileChanged();
+    if (settingsDiffer)
+        Q_EMIT settingsChanged(m_settings);
+    return true;
+}
+
+} // namespace www

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 www-server developers
+#pragma once
+
+#include "classroom/Announcement.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <list>
+
+namespace www {
+
+class IniFile;
+
+// One machine as www.ini lists it: a section other than "common".
+struct RosterEntry
+{
+    QByteArray address;    // the section name without blanks around it
+    QByteArray serverName; // its "Domain"
+    QByteArray seat;       // its "Platz"
+    bool operator==(const RosterEntry &) const = default;
+};
+
+// The machines of www.ini in file order; "common" and a section with a blank name (a
+// server started without an address) are left out. A missing or unreadable file lists none.
+QList<RosterEntry> ReadClassRoster(IniFile &ini);
+QList<RosterEntry> ReadClassRoster(const QByteArray &iniPath);
+
+// The server name as the class types it, for finding names given twice: blanks around it
+// and one leading "http://" removed, ASCII letters in lower case.
+QByteArray ServerNameKey(QByteArrayView name);
+
+// Where ClassView takes the time from; tests set their own.
+struct ClassClock
+{
+    std::function<qint64()> monotonicMs; // online, conflicts and rate limits
+    std::function<QDateTime()> now;      // the time shown with a request
+    static ClassClock system();
+};
+
+// What the teacher's view shows of one machine.
+struct MachineTile
+{
+    QByteArray address;
+
+    bool listed = false;   // a section of www.ini
+    QByteArray listedName; // its "Domain"
+    QByteArray listedSeat; // its "Platz"
+
+    bool announced = false; // a presence of it has been believed
+    QByteArray heardName;   // the server name of its last presence
+    QByteArray heardSeat;
+    QByteArray program;
+    QByteArray version;
+    quint64 answered = 0; // its own counters, as its last presence gave them
+    quint64 notFound = 0;
+
+    qint64 lastHeardMs = -1; // last believed datagram of it, -1 never
+    bool online = false;     // heard within ClassView::OnlineMs, as of the last update
+    bool duplicateName = false; // another tile shows the same server name
+
+    // Datagrams from this address claiming to be another one (claimedAddress, the latest),
+    // or from another address claiming to be this one (claimedBy, the latest sender).
+    QByteArray claimedAddress;
+    QByteArray claimedBy;
+    qint64 lastConflictMs = -1;
+    bool conflict = false; // a conflict within ClassView::OnlineMs, as of the last update
+
+    // Counted from the request events the view saw.
+    quint64 pagesServed = 0;
+    quint64 notFoundServed = 0;
+    quint64 errorsServed = 0;
+    quint64 requestsMade = 0; // as a client
+
+    // The last time anything was seen of it: it decides which unlisted tile gives way.
+    qint64 lastActivityMs = -1;
+    // ServerNameKey(serverName()), kept by the view.
+    QByteArray nameKey;
+
+    // The name and seat shown: what the machine last announced, else what www.ini says.
+    QByteArray serverName() const { return announced ? heardName : listedName; }
+    QByteArray seat() const { return announced ? heardSeat : listedSeat; }
+};
+
+} // namespace www
+
+// Tiles move in memory as bytes when one gives way (all members are Qt's implicitly
+// shared types or plain values).
+Q_DECLARE_TYPEINFO(www::MachineTile, Q_RELOCATABLE_TYPE);
+
+namespace www {
+
+// One request event, as the list beside the tiles shows it.
+struct ClassRequest
+{
+    QDateTime time; // when it arrived here
+    qint64 atMs = 0;
+    QByteArray client;
+    QByteArray server; // the answering server's address
+    QByteArray target;
+    Announcement::Outcome outcome = Announcement::Outcome::Page;
+    bool targetCut = false; // the target was cut to fit the datagram
+};
+
+// The teacher's view of the class, without a window: the machines of www.ini and those
+// heard on the class port, whether each is online, which server names are taken twice,
+// which datagrams claim an address that is not theirs, and the last requests.
+//
+// - Online: a believed datagram of the machine within the last OnlineMs. A tile's online
+//   and conflict flags are as of the last update: each datagram updates its tiles, and
+//   updateOnline() (run every second by the view's own timer) all of them.
+// - Names: a machine's shown name is the one of its last believed presence, else its
+//   "Domain" in www.ini (the running server's field is what it answers by now). Names
+//   shown on more than one tile, compared by ServerNameKey, mark every such tile.
+// - Conflicts: a datagram whose UDP source differs from its "Adresse" is not believed: it
+//   changes no name, counter or online state, and marks the sender's tile (made if
+//   needed) with claimedAddress and the claimed tile, when there is one, with claimedBy.
+//   A datagram from a loopback source (127.0.0.0/8, ::1) comes from this machine and is
+//   believed whatever it claims, so a class can be tried on one machine.
+// - Bounds: at most MaxMachines tiles (the listed ones first; an unlisted tile gives way
+//   to a new one, the longest quiet first), the last MaxRequests requests, and per sender
+//   a token bucket of SenderBurst datagrams refilled at SenderRatePerSecond, for at most
+//   MaxSenders senders (the longest quiet forgotten first). A sender is its address, and
+//   for loopback its address and port, so that servers tried on one machine count apart.
+class ClassView : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 OnlineMs = 6000;
+    static constexpr int MaxMachines = 256;
+    static constexpr int MaxRequests = 200;
+    static constexpr int MaxSenders = 1024;
+    static constexpr int SenderBurst = 128;
+    static constexpr int SenderRatePerSecond = 64;
+
+    // Datagrams by what became of them.
+    struct Counters
+    {
+        quint64 taken = 0;       // believed and shown
+        quint64 malformed = 0;   // ParseAnnouncement dropped it
+        quint64 rateLimited = 0; // its sender had no token left
+        quint64 notBelieved = 0; // a conflict
+        quint64 noRoom = 0;      // believed, but no tile could be made for it
+    };
+
+    explicit ClassView(QObject *parent = nullptr);
+
+    void setClock(ClassClock clock);
+
+    // The machines of www.ini, replacing the listed ones of before. What was heard of a
+    // machine stays with its address; one that is no longer listed stays as unlisted
+    // when it has been heard, and goes otherwise.
+    void setRoster(const QList<RosterEntry> &roster);
+
+    // One datagram from the class port with its UDP source. Returns true when it was
+    // believed and shown.
+    bool receiveDatagram(QByteArrayView datagram, const QHostAddress &source,
+                         quint16 sourcePort = 0);
+
+    // Brings the online and conflict flags up to the clock; machinesChanged() when any
+    // changed.
+    void updateOnline();
+
+    // Forgets the requests and the counts made from them (a new lesson).
+    void clearRequests();
+
+    // Listed machines in file order, then the others in the order they were first seen.
+    const QList<MachineTile> &machines() const { return m_tiles; }
+    const MachineTile *machine(QByteArrayView address) const;
+    bool isOnline(QByteArrayView address) const;
+
+    // The last MaxRequests requests, oldest first.
+    const QList<ClassRequest> &requests() const { return m_requests; }
+
+    Counters counters() const { return m_counters; }
+    int trackedSenders() const { return int(m_senders.size()); }
+
+Q_SIGNALS:
+    void machinesChanged();
+    void requestSeen(const www::ClassRequest &request);
+
+private:
+    struct Sender
+    {
+        QByteArray key;
+        double tokens = 0;
+        qint64 refilledMs = 0;
+    };
+
+    bool takeToken(const QHostAddress &source, quint16 sourcePort, qint64 nowMs);
+    // The index of address's tile, made (unlisted) when create is set and there is room;
+    // -1 otherwise. Making a tile may remove another and move the ones after it, so
+    // earlier indexes and pointers are invalid; *changed is set when it did either.
+    qsizetype tileFor(const QByteArray &address, bool create, qint64 nowMs, bool *changed);
+    bool refreshTile(MachineTile &tile, qint64 nowMs) const;
+    // Duplicate names, counted as tiles change: setNameKey when the shown name of tile i
+    // changes, forgetName before a tile goes. Both set *changed when a mark moved.
+    void setNameKey(qsizetype i, const QByteArray &key, bool *changed);
+    void forgetName(const QByteArray &key, qsizetype self, bool *changed);
+    void markDuplicates();
+    void rebuildIndex();
+
+    ClassClock m_clock;
+    QList<MachineTile> m_tiles;
+    QHash<QByteArray, qsizetype> m_index;
+    QHash<QByteArray, int> m_nameCounts; // tiles per name key
+    QList<ClassRequest> m_requests;
+    std::list<Sender> m_senders; // most recently heard first
+    QHash<QByteArray, std::list<Sender>::iterator> m_senderIndex;
+    Counters m_counters;
+    QTimer m_timer;
+};
+
+} // namespace www
