@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QToolButton>
 
@@ -260,7 +261,11 @@ void LargeDisplay::applyMode()
         }
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        // A hidden window takes the state when it is shown.
+        // The full-screen state is carried out by the window manager; the geometry makes it
+        // fill the screen without one too (a bare X server, a kiosk session). A hidden
+        // window takes both when it is shown.
+        if (const QScreen *on = screen())
+            setGeometry(on->geometry());
         setWindowState(windowState() | Qt::WindowFullScreen);
     } else {
         setWindowState(windowState() & ~Qt::WindowFullScreen);
