@@ -9,6 +9,50 @@ DisplayState::DisplayState(QObject *parent)
 {
 }
 
+void DisplayState::showAccepted(const QByteArray &client)
+{
+    setClientLabel(client);
+    setPanelColour(clYellow);
+    // The request and response labels keep their texts until the client asks; the new
+    // visit starts without them.
+    setVisit({client, QByteArray(), QByteArray(), false});
+}
+
+void DisplayState::showRequest(const QByteArray &target)
+{
+    setRequestLabel(target);
+    DisplayVisit visit = m_visit;
+    visit.request = target;
+    setVisit(visit);
+}
+
+void DisplayState::showOutcome(const QByteArray &outcome)
+{
+    setResponseLabel(outcome);
+    DisplayVisit visit = m_visit;
+    visit.outcome = outcome;
+    setVisit(visit);
+}
+
+void DisplayState::showDisconnected()
+{
+    setClientLabel(QByteArray());
+    setRequestLabel(QByteArray());
+    setResponseLabel(QByteArray());
+    setPanelColour(clLime);
+    DisplayVisit visit = m_visit;
+    visit.ended = true;
+    setVisit(visit);
+}
+
+void DisplayState::setVisit(const DisplayVisit &visit)
+{
+    if (visit == m_visit)
+        return;
+    m_visit = visit;
+    Q_EMIT lastVisitChanged(m_visit);
+}
+
 void DisplayState::setStatusText(const QByteArray &text)
 {
     m_statusText = text;

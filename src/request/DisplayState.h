@@ -7,9 +7,23 @@
 
 namespace www {
 
+// One client's visit as the projector shows it: the client, what it asked for last and
+// how that was answered. Texts are 8-bit bytes.
+struct DisplayVisit
+{
+    QByteArray client;
+    QByteArray request;
+    QByteArray outcome;
+    // The client has disconnected: this is the last visit, kept until the next client is
+    // accepted.
+    bool ended = false;
+
+    friend bool operator==(const DisplayVisit &, const DisplayVisit &) = default;
+};
+
 // What the request service shows: status bar panel 1, the large display's lower labels
-// and the colour of its two outer panels. The windows only mirror this state; the
-// headless server prints it. Texts are 8-bit bytes.
+// and the colour of its two outer panels, and the last visit for the projector. The
+// windows only mirror this state; the headless server prints it.
 class DisplayState : public QObject
 {
     Q_OBJECT
@@ -25,6 +39,22 @@ public:
     QByteArray requestLabel() const { return m_request; }
     QByteArray responseLabel() const { return m_response; }
     quint32 panelColour() const { return m_colour; }
+    // The visit of the most recently accepted client. It follows the labels, except that a
+    // disconnection only marks it ended instead of emptying it, so that a class still sees
+    // how a visit ended; the next accept starts a new one. Before the first client it
+    // holds the labels' "." texts.
+    DisplayVisit lastVisit() const { return m_visit; }
+
+    // The connection events, as the request service reports them. Each writes the labels
+    // and the colour it changes, and the last visit.
+    // A client was accepted: its address, yellow, and a new visit without a request.
+    void showAccepted(const QByteArray &client);
+    // A request message was handled: its target.
+    void showRequest(const QByteArray &target);
+    // The answer was sent: "fertig" or "not found".
+    void showOutcome(const QByteArray &outcome);
+    // A client disconnected: the labels emptied, green, and the visit marked ended.
+    void showDisconnected();
 
     void setStatusText(const QByteArray &text);
     void setClientLabel(const QByteArray &text);
@@ -39,14 +69,18 @@ Q_SIGNALS:
     void requestLabelChanged(const QByteArray &text);
     void responseLabelChanged(const QByteArray &text);
     void panelColourChanged(quint32 rgb);
+    void lastVisitChanged(const www::DisplayVisit &visit);
     void beeped();
 
 private:
+    void setVisit(const DisplayVisit &visit);
+
     QByteArray m_statusText;
     QByteArray m_client = ".";
     QByteArray m_request = ".";
     QByteArray m_response = ".";
     quint32 m_colour = clLime;
+    DisplayVisit m_visit {".", ".", ".", false};
 };
 
 } // namespace www

@@ -54,8 +54,7 @@ void RequestService::onAccept(ClientSocket *socket)
         m_display.beep();
         m_state.clientAddress = socket->remoteAddress();
         m_display.setStatusText("Connected to " + m_state.clientAddress);
-        m_display.setClientLabel(m_state.clientAddress);
-        m_display.setPanelColour(DisplayState::clYellow);
+        m_display.showAccepted(m_state.clientAddress);
     });
 }
 
@@ -63,10 +62,7 @@ void RequestService::onDisconnect(ClientSocket *)
 {
     guarded(m_reporter, [&] {
         m_display.setStatusText(QByteArrayLiteral("Listening..."));
-        m_display.setClientLabel(QByteArray());
-        m_display.setRequestLabel(QByteArray());
-        m_display.setResponseLabel(QByteArray());
-        m_display.setPanelColour(DisplayState::clLime);
+        m_display.showDisconnected();
     });
 }
 
@@ -97,7 +93,7 @@ void RequestService::onRead(ClientSocket *socket)
         if (!request.isRequest)
             return;
 
-        m_display.setRequestLabel(request.target);
+        m_display.showRequest(request.target);
         m_display.setStatusText("Request from " + m_state.clientAddress + " for " + request.target);
 
         // Lets the new texts be painted, and lets other clients (and further requests on
@@ -114,7 +110,7 @@ void RequestService::onRead(ClientSocket *socket)
         if (request.mappedPath.isEmpty()) {
             appendLog(QByteArrayLiteral("Error"));
             socket->sendText(ErrorFrame(m_state.localAddress, request.target));
-            m_display.setResponseLabel(QByteArrayLiteral("fertig"));
+            m_display.showOutcome(QByteArrayLiteral("fertig"));
             return;
         }
 
@@ -139,7 +135,7 @@ void RequestService::onRead(ClientSocket *socket)
                 m_reporter.reportError(error);
                 return;
             }
-            m_display.setResponseLabel(QByteArrayLiteral("fertig"));
+            m_display.showOutcome(QByteArrayLiteral("fertig"));
             return;
         }
         case PageRead::Missing:
@@ -148,7 +144,7 @@ void RequestService::onRead(ClientSocket *socket)
 
         appendLog(QByteArrayLiteral("not found"));
         socket->sendText(NotFoundFrame(m_state.localAddress, request.mappedPath));
-        m_display.setResponseLabel(QByteArrayLiteral("not found"));
+        m_display.showOutcome(QByteArrayLiteral("not found"));
     });
 }
 

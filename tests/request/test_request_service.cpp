@@ -280,6 +280,23 @@ TEST_F(RequestServiceTest, connectionEvents_followTheNewestClient)
     EXPECT_TRUE(waitFor([&] { return m_service->socket().connectionCount() == 0; }));
 }
 
+// The labels are emptied when the client goes; the last visit keeps how it ended until
+// the next client comes.
+TEST_F(RequestServiceTest, lastVisit_keepsTheOutcomeAfterTheClientHasGone)
+{
+    auto client = connectClient();
+    EXPECT_EQ(ask(*client, "REQUEST:nix"),
+              kHeader + "<nix\\index.txt not found on this server>\r\n\r\n<end>");
+    EXPECT_EQ(m_display.lastVisit(), (DisplayVisit {"127.0.0.1", "nix", "not found", false}));
+    client->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return m_display.statusText() == "Listening..."; }));
+    EXPECT_EQ(m_display.requestLabel(), "");
+    EXPECT_EQ(m_display.lastVisit(), (DisplayVisit {"127.0.0.1", "nix", "not found", true}));
+
+    auto next = connectClient();
+    EXPECT_EQ(m_display.lastVisit(), (DisplayVisit {"127.0.0.1", "", "", false}));
+}
+
 TEST_F(RequestServiceTest, requestInTwoPieces_isTwoTexts)
 {
     auto client = connectClient();

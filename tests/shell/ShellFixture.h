@@ -161,9 +161,13 @@ struct ShellFixture
             return list.left(list.indexOf('\r'));
         };
         form = std::make_unique<ServerWindow>(options);
-        large = std::make_unique<LargeDisplay>(form->display());
+        large = std::make_unique<LargeDisplay>(form->display(), preferencesFile());
         form->setLargeDisplay(large.get());
     }
 
     quint16 port() { return form->service().socket().listeningPort(); }
+
+    // The user's own preferences (the large display's projector mode), kept apart from
+    // the real user's.
+    QString preferencesFile() const { return temp.path() + QStringLiteral("/preferences.ini"); }
 };
