@@ -6,6 +6,7 @@
 #include "browser/ProtocolView.h"
 #include "client/LinkFinder.h"
 #include "client/Target.h"
+#include "settings/IniFile.h"
 #include "text/Cp1252.h"
 
 #include <QAction>
@@ -42,6 +43,10 @@ namespace {
 constexpr int AddressHistorySize = 50;
 constexpr int ProtocolRefreshMs = 250;
 constexpr int ServerListRefreshMs = 2000;
+// A message lists this many named servers at most; the panel "Server der Klasse" has
+// them all. A class has some thirty, and a rich-text list of many thousand items costs
+// seconds to lay out (the item numbering of QTextList grows with the square).
+constexpr int MessageServersShown = 100;
 
 QString text(const QByteArray &bytes)
 {
@@ -355,6 +360,8 @@ void BrowserWindow::buildWidgets()
     m_serverList->setObjectName(QStringLiteral("serverList"));
     m_serverList->setRootIsDecorated(false);
     m_serverList->setAllColumnsShowFocus(true);
+    // Every row is one line of text: the view need not measure each of a large class.
+    m_serverList->setUniformRowHeights(true);
     m_serverList->setHeaderLabels(
         {QStringLiteral("Adresse"), QStringLiteral("Servername"), QStringLiteral("Platz")});
     m_serverList->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste öffnet die Startseite"));
@@ -886,9 +893,17 @@ QString BrowserWindow::classServersHtml()
         return para(QStringLiteral("Die Datei mit den Servernamen der Klasse lässt sich nicht "
                                    "lesen: ")
                     + code(file) + QLatin1Char('.'));
+    if (m_names.fileState() == NameService::FileState::TooLarge)
+        return para(QStringLiteral("Die Datei mit den Servernamen der Klasse ist zu groß "
+                                   "(mehr als %1 MiB) und wird nicht gelesen: ")
+                        .arg(IniFile::MaxFileSize / (1024 * 1024))
+                    + code(file) + QLatin1Char('.'));
     QString items;
+    int named = 0;
     for (const ClassMachine &machine : m_names.machines()) {
         if (machine.name.isEmpty())
+            continue;
+        if (++named > MessageServersShown)
             continue;
         items += QStringLiteral("<li>") + link(machine.name, text(machine.name))
                  + QStringLiteral(" &ndash; ") + html(machine.address);
@@ -899,8 +914,12 @@ QString BrowserWindow::classServersHtml()
     if (items.isEmpty())
         return para(QStringLiteral("In dieser Klasse hat noch kein Server einen Namen (")
                     + code(file) + QStringLiteral(")."));
+    QString more;
+    if (named > MessageServersShown)
+        more = para(QStringLiteral("… und %1 weitere unter „Server der Klasse“ (F9).")
+                        .arg(QLocale(QLocale::German).toString(named - MessageServersShown)));
     return para(QStringLiteral("Die Server der Klasse:")) + QStringLiteral("<ul>") + items
-           + QStringLiteral("</ul>");
+           + QStringLiteral("</ul>") + more;
 }
 
 void BrowserWindow::showWelcome()
@@ -1013,6 +1032,11 @@ void BrowserWindow::updateServerList(bool force)
         break;
     case NameService::FileState::Unreadable:
         m_serversSource->setText(QStringLiteral("www.ini nicht lesbar: ") + file);
+        break;
+    case NameService::FileState::TooLarge:
+        m_serversSource->setText(QStringLiteral("www.ini zu groß (mehr als %1 MiB): ")
+                                     .arg(IniFile::MaxFileSize / (1024 * 1024))
+                                 + file);
         break;
     case NameService::FileState::Read:
         m_serversSource->setText(QStringLiteral("Aus ") + file + QStringLiteral(", Port ")

@@ -3,7 +3,9 @@
 #include "browser/BrowserCommandLine.h"
 #include "browser/BrowserWindow.h"
 #include "client/NameService.h"
+#include "settings/ProgramLog.h"
 #include "settings/ServerConfig.h"
+#include "text/LogLine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,9 +69,11 @@ QIcon programIcon()
     return QIcon::fromTheme(QStringLiteral("www-browser"), fallback);
 }
 
+// One line on stderr: names and values from www.ini may hold any bytes.
 void say(const QByteArray &line)
 {
-    std::fputs(("www-browser: " + line + '\n').constData(), stderr);
+    std::fputs(("www-browser: " + www::LogLine(line, www::ProgramMessageLimit) + '\n').constData(),
+               stderr);
 }
 
 } // namespace
@@ -127,10 +131,11 @@ int main(int argc, char *argv[])
     names.refresh();
     const QByteArray port = QByteArray::number(options.port.value_or(names.port()));
     if (names.fileState() != www::NameService::FileState::Read)
-        say("cannot read " + options.iniPath
-            + (names.fileState() == www::NameService::FileState::Missing ? " (no such file)"
-                                                                          : QByteArray())
-            + "; no server names known, pages by address only, port " + port);
+        say("cannot read " + options.iniPath + " ("
+            + (names.fileState() == www::NameService::FileState::Missing
+                   ? QByteArrayLiteral("no such file")
+                   : names.fileError().toLocal8Bit())
+            + "); no server names known, pages by address only, port " + port);
     else if (!names.badPortValue().isEmpty() && !options.port)
         say("www-port '" + names.badPortValue() + "' in " + options.iniPath
             + " is no port number (1-65535); using 5080");
