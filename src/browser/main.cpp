@@ -126,9 +126,9 @@ int main(int argc, char *argv[])
     options.port = commandLine.port;
     options.timeoutMs = commandLine.timeoutMs;
 
-    // What could not be read, and what is used instead.
-    www::NameService names(options.iniPath);
-    names.refresh();
+    www::BrowserWindow window(options);
+    // What could not be read, and what is used instead: as the window read it.
+    const www::NameService &names = window.names();
     const QByteArray port = QByteArray::number(options.port.value_or(names.port()));
     if (names.fileState() != www::NameService::FileState::Read)
         say("cannot read " + options.iniPath + " ("
@@ -140,7 +140,6 @@ int main(int argc, char *argv[])
         say("www-port '" + names.badPortValue() + "' in " + options.iniPath
             + " is no port number (1-65535); using 5080");
 
-    www::BrowserWindow window(options);
     window.show();
     if (!commandLine.target.isEmpty())
         QTimer::singleShot(0, &window, [&window, &commandLine] { window.open(commandLine.target); });
