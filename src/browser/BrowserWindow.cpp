@@ -7,6 +7,7 @@
 #include "browser/ReportHtml.h"
 #include "client/LinkFinder.h"
 #include "client/Target.h"
+#include "settings/IniFile.h"
 #include "text/Cp1252.h"
 
 #include <QAction>
@@ -329,6 +330,8 @@ void BrowserWindow::buildWidgets()
     m_serverList->setObjectName(QStringLiteral("serverList"));
     m_serverList->setRootIsDecorated(false);
     m_serverList->setAllColumnsShowFocus(true);
+    // Every row is one line of text: the view need not measure each of a large class.
+    m_serverList->setUniformRowHeights(true);
     m_serverList->setHeaderLabels(
         {QStringLiteral("Adresse"), QStringLiteral("Servername"), QStringLiteral("Platz")});
     m_serverList->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste öffnet die Startseite"));
@@ -744,6 +747,11 @@ void BrowserWindow::updateServerList(bool force)
         break;
     case NameService::FileState::Unreadable:
         m_serversSource->setText(QStringLiteral("www.ini nicht lesbar: ") + file);
+        break;
+    case NameService::FileState::TooLarge:
+        m_serversSource->setText(QStringLiteral("www.ini zu groß (mehr als %1 MiB): ")
+                                     .arg(IniFile::MaxFileSize / (1024 * 1024))
+                                 + file);
         break;
     case NameService::FileState::Read:
         m_serversSource->setText(QStringLiteral("Aus ") + file + QStringLiteral(", Port ")

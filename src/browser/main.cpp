@@ -3,7 +3,9 @@
 #include "browser/BrowserCommandLine.h"
 #include "browser/BrowserWindow.h"
 #include "client/NameService.h"
+#include "settings/ProgramLog.h"
 #include "settings/ServerConfig.h"
+#include "text/LogLine.h"
 #include "text/QtTranslation.h"
 #include "text/Version.h"
 
@@ -69,9 +71,11 @@ QIcon programIcon()
     return QIcon::fromTheme(QStringLiteral("www-browser"), fallback);
 }
 
+// One line on stderr: names and values from www.ini may hold any bytes.
 void say(const QByteArray &line)
 {
-    std::fputs(("www-browser: " + line + '\n').constData(), stderr);
+    std::fputs(("www-browser: " + www::LogLine(line, www::ProgramMessageLimit) + '\n').constData(),
+               stderr);
 }
 
 } // namespace
@@ -128,20 +132,20 @@ int main(int argc, char *argv[])
     options.port = commandLine.port;
     options.timeoutMs = commandLine.timeoutMs;
 
-    // What could not be read, and what is used instead.
-    www::NameService names(options.iniPath);
-    names.refresh();
+    www::BrowserWindow window(options);
+    // What could not be read, and what is used instead: as the window read it.
+    const www::NameService &names = window.names();
     const QByteArray port = QByteArray::number(options.port.value_or(names.port()));
     if (names.fileState() != www::NameService::FileState::Read)
-        say("cannot read " + options.iniPath
-            + (names.fileState() == www::NameService::FileState::Missing ? " (no such file)"
-                                                                          : QByteArray())
-            + "; no server names known, pages by address only, port " + port);
+        say("cannot read " + options.iniPath + " ("
+            + (names.fileState() == www::NameService::FileState::Missing
+                   ? QByteArrayLiteral("no such file")
+                   : names.fileError().toLocal8Bit())
+            + "); no server names known, pages by address only, port " + port);
     else if (!names.badPortValue().isEmpty() && !options.port)
         say("www-port '" + names.badPortValue() + "' in " + options.iniPath
             + " is no port number (1-65535); using 5080");
 
-    www::BrowserWindow window(options);
     window.show();
     if (!commandLine.target.isEmpty())
         QTimer::singleShot(0, &window, [&window, &commandLine] { window.open(commandLine.target); });

@@ -4,9 +4,11 @@
 
 #include "client/Target.h"
 #include "settings/IniFile.h"
+#include "text/AsciiCase.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -64,15 +66,26 @@ void NameService::read()
     m_machines.clear();
     m_port = DefaultPort;
     m_badPort.clear();
+    m_fileError.clear();
 
     IniFile ini(m_iniPath);
     if (!m_stamp.exists) {
         m_fileState = FileState::Missing;
         return;
     }
-    if (!ini.reload()) {
+    ini.reload(&m_fileError);
+    switch (ini.fileState()) {
+    case IniFile::FileState::Missing: // gone since the look at its stamp
+        m_fileState = FileState::Missing;
+        return;
+    case IniFile::FileState::Unreadable:
         m_fileState = FileState::Unreadable;
         return;
+    case IniFile::FileState::TooLarge:
+        m_fileState = FileState::TooLarge;
+        return;
+    case IniFile::FileState::Read:
+        break;
     }
     m_fileState = FileState::Read;
 
@@ -85,7 +98,9 @@ void NameService::read()
             m_badPort = portText;
     }
 
-    for (const QByteArray &section : ini.sectionNames()) {
+    const QList<QByteArray> sections = ini.sectionNames();
+    m_machines.reserve(sections.size());
+    for (const QByteArray &section : sections) {
         // A server started without an address text keeps its settings in the section
         // with the empty name; there is nothing to connect to.
         if (EqualsIgnoringAsciiCase(section, "common") || section.trimmed().isEmpty())
@@ -102,14 +117,15 @@ void NameService::read()
 QList<QByteArray> NameService::serverNames() const
 {
     QList<QByteArray> names;
+    QSet<QByteArray> seen; // lower-cased
     for (const ClassMachine &machine : m_machines) {
         if (machine.name.isEmpty())
             continue;
-        bool seen = false;
-        for (const QByteArray &name : names)
-            seen = seen || EqualsIgnoringAsciiCase(name, machine.name);
-        if (!seen)
-            names.append(machine.name);
+        const QByteArray folded = AsciiLower(machine.name);
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        names.append(machine.name);
     }
     return names;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 namespace www {
 
@@ -43,7 +44,9 @@ class NameService
 public:
     static constexpr quint16 DefaultPort = 5080;
 
-    enum class FileState { Missing, Unreadable, Read };
+    // Unreadable: there, but not read (no regular file, or it cannot be opened or read);
+    // TooLarge: a regular file of more than IniFile::MaxFileSize bytes.
+    enum class FileState { Missing, Unreadable, TooLarge, Read };
 
     explicit NameService(QByteArray iniPath);
 
@@ -62,6 +65,8 @@ public:
     // The "www-port" text when it is there but no port number (5080 is used then).
     const QByteArray &badPortValue() const { return m_badPort; }
     FileState fileState() const { return m_fileState; }
+    // Why the file was not read (Unreadable, TooLarge), in the system's words.
+    const QString &fileError() const { return m_fileError; }
 
     // The cleaned server names of all machines that have one, in file order, each once.
     QList<QByteArray> serverNames() const;
@@ -87,6 +92,7 @@ private:
     quint16 m_port = DefaultPort;
     QByteArray m_badPort;
     FileState m_fileState = FileState::Missing;
+    QString m_fileError;
 };
 
 } // namespace www

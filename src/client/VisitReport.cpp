@@ -4,6 +4,7 @@
 
 #include "client/Target.h"
 #include "protocol/Wire.h"
+#include "settings/IniFile.h"
 #include "text/Cp1252.h"
 
 #include <QFile>
@@ -13,6 +14,11 @@
 namespace www {
 
 namespace {
+
+// A message lists this many named servers at most; the panel "Server der Klasse" has
+// them all. A class has some thirty, and a rich-text list of many thousand items costs
+// seconds to lay out (the item numbering of QTextList grows with the square).
+constexpr int kServersListed = 100;
 
 // How much of an answer that is not this web's is shown.
 constexpr qsizetype kForeignShown = 64 * 1024;
@@ -104,13 +110,21 @@ ReportText classServers(const NameService &names)
         return {paragraph({text(QStringLiteral("Die Datei mit den Servernamen der Klasse lässt "
                                                "sich nicht lesen: ")),
                            code(file), text(QStringLiteral("."))})};
+    case NameService::FileState::TooLarge:
+        return {paragraph({text(QStringLiteral("Die Datei mit den Servernamen der Klasse ist zu "
+                                               "groß (mehr als %1 MiB) und wird nicht gelesen: ")
+                                    .arg(IniFile::MaxFileSize / (1024 * 1024))),
+                           code(file), text(QStringLiteral("."))})};
     case NameService::FileState::Read:
         break;
     }
     ReportBlock list;
     list.kind = ReportBlock::Kind::List;
+    int named = 0;
     for (const ClassMachine &machine : names.machines()) {
         if (machine.name.isEmpty())
+            continue;
+        if (++named > kServersListed)
             continue;
         QString rest = QStringLiteral(" – ") + fromCp1252(machine.address);
         if (!machine.platz.isEmpty())
@@ -121,7 +135,11 @@ ReportText classServers(const NameService &names)
         return {paragraph({text(QStringLiteral("In dieser Klasse hat noch kein Server einen "
                                                "Namen (")),
                            code(file), text(QStringLiteral(")."))})};
-    return {paragraph(QStringLiteral("Die Server der Klasse:")), list};
+    ReportText text {paragraph(QStringLiteral("Die Server der Klasse:")), list};
+    if (named > kServersListed)
+        text.append(paragraph(QStringLiteral("… und %1 weitere unter „Server der Klasse“ (F9).")
+                                  .arg(QLocale(QLocale::German).toString(named - kServersListed))));
+    return text;
 }
 
 } // namespace

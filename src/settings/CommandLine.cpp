@@ -3,6 +3,7 @@
 #include "settings/CommandLine.h"
 
 #include "settings/ProgramLog.h"
+#include "text/LogLine.h"
 #include "text/Version.h"
 
 #include <cstdio>
@@ -216,8 +217,8 @@ bool CommandLine::acceptedOrReported(const QString &name, bool accepted,
 int CommandLine::usageError(const QString &text) const
 {
     // Latin-1 gives back the bytes of the arguments quoted in the text as they were typed.
-    writeLine(stderr,
-              PriorityPrefix(LogPriority::Error) + m_program.toLatin1() + ": " + text.toLatin1());
+    writeLine(stderr, PriorityPrefix(LogPriority::Error) + m_program.toLatin1() + ": "
+                          + LogLine(text.toLatin1(), ProgramMessageLimit));
     return kExitUsage;
 }
 

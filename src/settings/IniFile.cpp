@@ -5,10 +5,15 @@
 #include "text/AsciiCase.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace www {
 
@@ -39,30 +44,34 @@ struct Line
     qsizetype end = 0;
 };
 
-QList<Line> splitLines(const QByteArray &text)
+// Steps through the lines of a text without keeping them: a file of sixteen million
+// empty lines must not cost a table of sixteen million entries.
+class LineCursor
 {
-    QList<Line> lines;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        Line line;
-        line.begin = pos;
-        qsizetype nl = text.indexOf('\n', pos);
-        if (nl < 0) {
-            line.contentEnd = text.size();
-            line.end = text.size();
-            if (line.contentEnd > line.begin && text[line.contentEnd - 1] == '\r')
-                --line.contentEnd;
-        } else {
-            line.contentEnd = nl;
-            line.end = nl + 1;
-            if (line.contentEnd > line.begin && text[line.contentEnd - 1] == '\r')
-                --line.contentEnd;
-        }
-        lines.append(line);
-        pos = line.end;
+public:
+    explicit LineCursor(const QByteArray &text)
+        : m_text(text)
+    {
     }
-    return lines;
-}
+
+    bool next(Line *line)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        line->begin = m_pos;
+        const qsizetype nl = m_text.indexOf('\n', m_pos);
+        line->end = nl < 0 ? m_text.size() : nl + 1;
+        line->contentEnd = nl < 0 ? m_text.size() : nl;
+        if (line->contentEnd > line->begin && m_text[line->contentEnd - 1] == '\r')
+            --line->contentEnd;
+        m_pos = line->end;
+        return true;
+    }
+
+private:
+    const QByteArray &m_text;
+    qsizetype m_pos = 0;
+};
 
 enum class LineKind { Other, Section, Key };
 
@@ -120,6 +129,63 @@ QByteArray encodeValue(const QByteArray &value)
     return value;
 }
 
+QByteArray cleanValueView(QByteArrayView raw)
+{
+    QByteArrayView value = trimBlanks(raw);
+    if (value.size() >= 2 && value.front() == value.back()
+        && (value.front() == '"' || value.front() == '\'')) {
+        value = value.sliced(1, value.size() - 2);
+    }
+    if (value.size() > IniFile::MaxValueLength)
+        value = value.first(IniFile::MaxValueLength);
+    return value.toByteArray();
+}
+
+// A name with A-Z as a-z, as the index keeps names; names of a few dozen bytes (all
+// that a program asks for) need no allocation.
+class FoldedName
+{
+public:
+    explicit FoldedName(QByteArrayView name)
+    {
+        m_bytes.resize(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            m_bytes[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        }
+    }
+    QByteArrayView view() const { return QByteArrayView(m_bytes.constData(), m_bytes.size()); }
+
+private:
+    QVarLengthArray<char, 64> m_bytes;
+};
+
+// Why a descriptor that is no regular file is not read, in the words of a system error.
+QString notRegularText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("file to open is a directory"); // as Qt words it
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket, not a regular file");
+    return QStringLiteral("not a regular file");
+}
+
+QString tooLargeText(qint64 size)
+{
+    return QStringLiteral("%1 bytes, more than the %2 MiB a settings file may have")
+        .arg(size)
+        .arg(IniFile::MaxFileSize / (1024 * 1024));
+}
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -141,24 +207,111 @@ IniFile::IniFile(const QByteArray &path)
 bool IniFile::reload(QString *error)
 {
     m_loaded = true;
+    m_indexed = false;
     m_text.clear();
-    QFile file(QFile::decodeName(m_path));
-    if (!file.exists())
-        return true;
-    if (file.open(QIODevice::ReadOnly)) {
-        m_text = file.readAll();
-        if (file.error() == QFileDevice::NoError)
+    const auto fail = [&](FileState state, const QString &text) {
+        m_fileState = state;
+        m_text.clear();
+        if (error)
+            *error = text;
+        return false;
+    };
+
+    // O_NONBLOCK: opening a named pipe waits for a writer otherwise. What is read is
+    // what fstat() judged: the descriptor, never the name a second time.
+    const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) {
+            m_fileState = FileState::Missing;
             return true;
+        }
+        return fail(FileState::Unreadable, systemText(code));
     }
-    if (error)
-        *error = file.errorString();
-    return false;
+    struct FdCloser
+    {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer {fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(FileState::Unreadable, systemText(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(FileState::Unreadable, notRegularText(info.st_mode));
+    if (qint64(info.st_size) > MaxFileSize)
+        return fail(FileState::TooLarge, tooLargeText(qint64(info.st_size)));
+
+    // The file may grow while it is read: one byte beyond the bound tells.
+    m_text.resize(qsizetype(info.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == m_text.size()) {
+            if (done > MaxFileSize)
+                return fail(FileState::TooLarge, tooLargeText(done));
+            m_text.resize(std::min<qsizetype>(done * 2 + 4096, MaxFileSize + 1));
+        }
+        const ssize_t n = ::read(fd, m_text.data() + done, size_t(m_text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(FileState::Unreadable, systemText(errno));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    m_text.truncate(done);
+    m_text.squeeze();
+    m_fileState = FileState::Read;
+    return true;
 }
 
 void IniFile::ensureLoaded()
 {
     if (!m_loaded)
         reload();
+}
+
+IniFile::FileState IniFile::fileState()
+{
+    ensureLoaded();
+    return m_fileState;
+}
+
+void IniFile::ensureIndexed()
+{
+    ensureLoaded();
+    if (m_indexed)
+        return;
+    m_indexed = true;
+    m_folded = AsciiLower(m_text);
+    m_sectionNames.clear();
+    m_sections.clear();
+    m_values.clear();
+
+    const auto folded = [this](QByteArrayView name) {
+        return QByteArrayView(m_folded).sliced(name.data() - m_text.constData(), name.size());
+    };
+    qsizetype current = -1; // lines before the first section belong to none
+    LineCursor cursor(m_text);
+    Line line;
+    while (cursor.next(&line)) {
+        const ParsedLine parsed = parseLine(m_text, line);
+        if (parsed.kind == LineKind::Section) {
+            const QByteArrayView name = folded(parsed.name);
+            auto found = m_sections.constFind(name);
+            if (found == m_sections.cend()) {
+                found = m_sections.insert(name, m_sectionNames.size());
+                m_sectionNames.append(parsed.name);
+            }
+            current = *found;
+        } else if (parsed.kind == LineKind::Key && current >= 0) {
+            // The first line with the key wins, in whichever part of a repeated section.
+            const std::pair<qsizetype, QByteArrayView> key {current, folded(parsed.name)};
+            if (!m_values.contains(key))
+                m_values.insert(key, {parsed.valueStart, line.contentEnd});
+        }
+    }
 }
 
 QByteArray IniFile::contents()
@@ -170,36 +323,37 @@ QByteArray IniFile::contents()
 void IniFile::setContents(const QByteArray &bytes)
 {
     m_loaded = true;
+    m_indexed = false;
+    m_fileState = FileState::Read;
     m_text = bytes;
 }
 
 QByteArray IniFile::cleanValue(const QByteArray &raw)
 {
-    QByteArrayView value = trimBlanks(raw);
-    if (value.size() >= 2 && value.front() == value.back()
-        && (value.front() == '"' || value.front() == '\'')) {
-        value = value.sliced(1, value.size() - 2);
-    }
-    if (value.size() > MaxValueLength)
-        value = value.first(MaxValueLength);
-    return value.toByteArray();
+    return cleanValueView(raw);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> IniFile::valueSpan(const QByteArray &section,
+                                                                  const QByteArray &key)
+{
+    ensureIndexed();
+    FoldedName foldedSection(section);
+    const auto found = m_sections.constFind(foldedSection.view());
+    if (found == m_sections.cend())
+        return std::nullopt;
+    FoldedName foldedKey(key);
+    const auto value = m_values.constFind({*found, foldedKey.view()});
+    if (value == m_values.cend())
+        return std::nullopt;
+    return *value;
 }
 
 std::optional<QByteArray> IniFile::value(const QByteArray &section, const QByteArray &key)
 {
-    ensureLoaded();
-    bool inSection = false;
-    for (const Line &line : splitLines(m_text)) {
-        const ParsedLine parsed = parseLine(m_text, line);
-        if (parsed.kind == LineKind::Section) {
-            inSection = EqualsIgnoringAsciiCase(parsed.name, section);
-        } else if (inSection && parsed.kind == LineKind::Key
-                   && EqualsIgnoringAsciiCase(parsed.name, key)) {
-            return cleanValue(
-                m_text.sliced(parsed.valueStart, line.contentEnd - parsed.valueStart));
-        }
-    }
-    return std::nullopt;
+    const auto span = valueSpan(section, key);
+    if (!span)
+        return std::nullopt;
+    return cleanValueView(QByteArrayView(m_text).sliced(span->first, span->second - span->first));
 }
 
 QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
@@ -210,18 +364,11 @@ QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
 
 QList<QByteArray> IniFile::sectionNames()
 {
-    ensureLoaded();
+    ensureIndexed();
     QList<QByteArray> names;
-    for (const Line &line : splitLines(m_text)) {
-        const ParsedLine parsed = parseLine(m_text, line);
-        if (parsed.kind != LineKind::Section)
-            continue;
-        const bool seen = std::any_of(names.cbegin(), names.cend(), [&](const QByteArray &name) {
-            return EqualsIgnoringAsciiCase(name, parsed.name);
-        });
-        if (!seen)
-            names.append(parsed.name.toByteArray());
-    }
+    names.reserve(m_sectionNames.size());
+    for (const QByteArrayView name : std::as_const(m_sectionNames))
+        names.append(name.toByteArray());
     return names;
 }
 
@@ -282,26 +429,26 @@ std::optional<qint32> IniFile::parseInteger(const QByteArray &value)
 void IniFile::writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
     ensureLoaded();
-    const QList<Line> lines = splitLines(m_text);
+    m_indexed = false;
 
     // New lines take the line end the file already uses; a new file gets CR LF, as the
     // file is shared with machines running Windows.
     QByteArray eol = QByteArrayLiteral("\r\n");
-    // A lone CR at the very end of the file is no line end to the reader: never copy it.
-    for (const Line &line : lines) {
-        if (line.end > line.contentEnd && m_text[line.end - 1] == '\n') {
-            eol = m_text.sliced(line.contentEnd, line.end - line.contentEnd);
-            break;
-        }
-    }
+    bool eolFound = false;
 
     const QByteArray encoded = encodeValue(value);
     bool inSection = false;
-    bool seenSection = false;   // the first section of that name has begun
-    bool leftFirst = false;     // ...and has ended again
-    qsizetype insertAfter = -1; // last non-blank line of the first such section
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Line &line = lines[i];
+    bool seenSection = false; // the first section of that name has begun
+    bool leftFirst = false;   // ...and has ended again
+    std::optional<Line> insertAfter; // last non-blank line of the first such section
+    LineCursor cursor(m_text);
+    Line line;
+    while (cursor.next(&line)) {
+        // A lone CR at the very end of the file is no line end to the reader: never copy it.
+        if (!eolFound && line.end > line.contentEnd && m_text[line.end - 1] == '\n') {
+            eol = m_text.sliced(line.contentEnd, line.end - line.contentEnd);
+            eolFound = true;
+        }
         const ParsedLine parsed = parseLine(m_text, line);
         if (parsed.kind == LineKind::Section) {
             if (inSection)
@@ -309,7 +456,7 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
             inSection = EqualsIgnoringAsciiCase(parsed.name, section);
             if (inSection && !seenSection) {
                 seenSection = true;
-                insertAfter = i;
+                insertAfter = line;
             }
             continue;
         }
@@ -322,12 +469,12 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         if (!leftFirst
             && !trimBlanks(QByteArrayView(m_text).sliced(line.begin, line.contentEnd - line.begin))
                     .isEmpty())
-            insertAfter = i;
+            insertAfter = line;
     }
 
     const QByteArray keyLine = key + '=' + encoded + eol;
-    if (insertAfter >= 0) {
-        const Line &after = lines[insertAfter];
+    if (insertAfter) {
+        const Line &after = *insertAfter;
         if (after.end > after.contentEnd && m_text[after.end - 1] != '\n') {
             // The file ends in a lone CR: make it CR LF, so the line keeps its text.
             m_text.insert(after.end, '\n' + keyLine);

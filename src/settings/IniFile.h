@@ -3,10 +3,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace www {
 
@@ -29,10 +32,25 @@ namespace www {
 //
 // Writing changes the in-memory text only; updateFile() writes it out. Every line that
 // is not written to stays exactly as it was, including its line end and 8-bit bytes.
+//
+// The file is read whole and taken apart once into an index of its sections and keys;
+// a lookup costs the same with one section or twenty thousand. Only a regular file of at
+// most MaxFileSize bytes is read: the file is shared, and a named pipe, a device or a
+// file without end in its place must neither block the program nor fill its memory.
 class IniFile
 {
 public:
     static constexpr qsizetype MaxValueLength = 2047;
+    // A class's www.ini has a few kilobytes.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
+    // What the last reload() found. Read also stands for text given by setContents().
+    enum class FileState {
+        Missing,    // no file (it reads as empty)
+        Read,       // read whole
+        Unreadable, // there, but it could not be opened or read, or is no regular file
+        TooLarge,   // a regular file of more than MaxFileSize bytes
+    };
 
     // Does not touch the file; it is read at the first access.
     explicit IniFile(const QByteArray &path);
@@ -40,9 +58,12 @@ public:
     QByteArray path() const { return m_path; }
 
     // Reads the file again, dropping unsaved writes. A missing file reads as empty.
-    // Returns false only when the file exists but cannot be read; *error then gets the
-    // system's text.
+    // Returns false when the file is there but is not read (Unreadable, TooLarge); the
+    // text is then empty and *error gets the reason: the system's text, or what kind of
+    // file it is, or its size. Never waits for a writer: the file is opened without
+    // blocking and only a regular file is read.
     bool reload(QString *error = nullptr);
+    FileState fileState();
 
     // The key's value as read, or nothing when the section or the key is missing.
     std::optional<QByteArray> value(const QByteArray &section, const QByteArray &key);
@@ -77,10 +98,24 @@ public:
 
 private:
     void ensureLoaded();
+    void ensureIndexed();
+    std::optional<std::pair<qsizetype, qsizetype>> valueSpan(const QByteArray &section,
+                                                             const QByteArray &key);
 
     QByteArray m_path;
     QByteArray m_text;
     bool m_loaded = false;
+    FileState m_fileState = FileState::Missing;
+
+    // The index of m_text, rebuilt after every change. Names are views into m_folded
+    // (m_text with A-Z as a-z), so that they compare and hash without regard to case.
+    bool m_indexed = false;
+    QByteArray m_folded;
+    QList<QByteArrayView> m_sectionNames;         // first spelling, in file order
+    QHash<QByteArrayView, qsizetype> m_sections;  // folded name -> its m_sectionNames index
+    // (section index, folded key) -> [begin, end) in m_text of the first line's value
+    // text (blanks after '=' skipped, nothing else done yet)
+    QHash<std::pair<qsizetype, QByteArrayView>, std::pair<qsizetype, qsizetype>> m_values;
 };
 
 } // namespace www

@@ -24,17 +24,22 @@ QByteArray withSeparator(QByteArray dir)
 }
 
 // The file named `name` in dir, whatever the letter case of its name on disk (Windows
-// file names ignore case, so the suite's installers spell it either way).
+// file names ignore case, so the suite's installers spell it either way). A file of any
+// kind but a directory counts: whether it can be read is decided when it is read (a
+// named pipe or a device in its place is then named as unreadable, not passed over).
 QByteArray findNoCase(const QByteArray &dir, const QString &name)
 {
     if (dir.isEmpty())
         return {};
     const QDir directory(QFile::decodeName(dir));
-    if (QFileInfo(directory.filePath(name)).isFile())
+    const auto isCandidate = [](const QFileInfo &info) { return info.exists() && !info.isDir(); };
+    if (isCandidate(QFileInfo(directory.filePath(name))))
         return withSeparator(dir) + QFile::encodeName(name);
-    const QStringList entries = directory.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList entries =
+        directory.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0
+            && isCandidate(QFileInfo(directory.filePath(entry))))
             return withSeparator(dir) + QFile::encodeName(entry);
     }
     return {};

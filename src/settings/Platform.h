@@ -25,7 +25,8 @@ QByteArray DirectoryValue(QByteArray value);
 QByteArray DefaultFilesDir();
 
 // The suite settings file: "Tavrix.INI" beside the program in any letter case, then in
-// the system-wide directory. Empty when there is none.
+// the system-wide directory; a file of any kind but a directory (reading it decides
+// whether it can be read). Empty when there is none.
 QByteArray FindSuiteSettingsFile(const QByteArray &programDir);
 
 // The configuration directory when "Pfad" gives none: the program's directory when we may

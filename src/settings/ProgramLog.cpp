@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/ProgramLog.h"
 
+#include "text/LogLine.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
@@ -86,7 +88,8 @@ void SetUpProgramLog(const QByteArray &program,
 
 void LogMessage(LogPriority priority, const QString &text)
 {
-    const QByteArray line = PriorityPrefix(priority) + g_program + ": " + text.toLocal8Bit();
+    const QByteArray line = PriorityPrefix(priority) + g_program + ": "
+                            + LogLine(text.toLocal8Bit(), ProgramMessageLimit);
     if (g_writeLine)
         g_writeLine(line, priority);
     else

@@ -62,7 +62,16 @@ QByteArray FindConfigDir(const QByteArray &programDir)
     const QByteArray suiteFile = platform::FindSuiteSettingsFile(dir);
     if (!suiteFile.isEmpty()) {
         IniFile suite(suiteFile);
-        configDir = platform::DirectoryValue(suite.readString("Config", "Pfad", QByteArray()));
+        QString error;
+        if (suite.reload(&error)) {
+            configDir =
+                platform::DirectoryValue(suite.readString("Config", "Pfad", QByteArray()));
+        } else {
+            qCWarning(lcSettings).noquote()
+                << QStringLiteral("cannot read %1 (%2); using the default configuration "
+                                  "directory")
+                       .arg(QFile::decodeName(suiteFile), error);
+        }
     }
     if (!configDir.isEmpty())
         return configDir;
@@ -79,9 +88,8 @@ LoadedSettings LoadSettings(const QByteArray &iniPath, const QByteArray &localAd
         qCWarning(lcSettings).noquote()
             << QStringLiteral("cannot read %1 (%2); using the default settings")
                    .arg(QFile::decodeName(iniPath), error);
-    } else {
-        settings.fromFile = QFileInfo::exists(QFile::decodeName(iniPath));
     }
+    settings.fromFile = ini.fileState() == IniFile::FileState::Read;
     settings.port = readIntegerSetting(ini, "common", "www-port", 5080);
     settings.filesDir = platform::DirectoryValue(
         ini.readString("common", "www-files", platform::DefaultFilesDir()));

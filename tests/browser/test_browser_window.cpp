@@ -16,6 +16,11 @@
 #include <QTcpSocket>
 #include <QTreeWidget>
 
+#include "settings/IniFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using wwwtest::BrowserFixture;
 
 namespace {
@@ -163,6 +168,64 @@ private Q_SLOTS:
         Q_EMIT message->anchorClicked(QUrl(QStringLiteral("#t1"))); // what a click gives
         f.waitIdle();
         QCOMPARE(f.resolution(), QStringLiteral(u"tiere.de → 127.0.0.2"));
+    }
+
+    // A www.ini that is not read: the window says why where the servers are listed, and
+    // pages are still visited by address.
+    void settingsFileNotRead_saysWhyAndVisitsByAddress_data()
+    {
+        QTest::addColumn<bool>("pipe"); // a named pipe; else a file beyond the bound
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("welcome");
+        QTest::newRow("namedPipe") << true << QStringLiteral("www.ini nicht lesbar: ")
+                                   << QStringLiteral("lässt sich nicht lesen: ");
+        QTest::newRow("tooLarge") << false << QStringLiteral("www.ini zu groß (mehr als 16 MiB): ")
+                                  << QStringLiteral("ist zu groß (mehr als 16 MiB) und wird "
+                                                    "nicht gelesen: ");
+    }
+    void settingsFileNotRead_saysWhyAndVisitsByAddress()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(QString, source);
+        QFETCH(QString, welcome);
+        BrowserFixture f;
+        const QByteArray ini = f.iniPath();
+        if (pipe) {
+            QVERIFY(QFile::remove(QFile::decodeName(ini)));
+            QCOMPARE(::mkfifo(ini.constData(), 0644), 0);
+        } else {
+            QCOMPARE(::truncate(ini.constData(), off_t(www::IniFile::MaxFileSize + 1)), 0);
+        }
+        www::BrowserWindow::Options options;
+        options.port = f.port;
+        f.start(options);
+        const QString file = QFile::decodeName(ini);
+        QCOMPARE(f.child<QLabel>("serversSource")->text(), source + file);
+        QVERIFY2(f.messageText().contains(welcome + file), qPrintable(f.messageText()));
+        QCOMPARE(f.child<QTreeWidget>("serverList")->topLevelItemCount(), 0);
+
+        f.visit("127.0.0.1");
+        QCOMPARE(f.shown(), QStringLiteral("pageView"));
+        QVERIFY(f.pageText().startsWith(QStringLiteral("Willkommen im Zoo")));
+    }
+
+    // A message lists a hundred servers of a large class and says how many more the
+    // panel has; the panel lists them all.
+    void largeClass_messageListsAHundredAndCountsTheRest()
+    {
+        BrowserFixture f;
+        QByteArray more;
+        for (int i = 0; i < 150; ++i)
+            more += "[10.1.0." + QByteArray::number(i) + "]\r\nDomain=schule" + QByteArray::number(i)
+                    + ".de\r\n";
+        f.writeIni(more);
+        f.start();
+        const QString text = f.messageText();
+        QVERIFY(text.contains(QStringLiteral("schule97.de – 10.1.0.97")));
+        QVERIFY(!text.contains(QStringLiteral("schule98.de")));
+        QVERIFY2(text.contains(QStringLiteral("… und 52 weitere unter „Server der Klasse“ (F9).")),
+                 qPrintable(text));
+        QCOMPARE(f.child<QTreeWidget>("serverList")->topLevelItemCount(), 152);
     }
 
     void duplicateName_firstWinsAndTheStatusLineSaysSo()

@@ -10,6 +10,8 @@
 
 #include "protocol/Wire.h"
 #include "settings/CommandLine.h"
+#include "settings/ProgramLog.h"
+#include "text/LogLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -291,6 +293,12 @@ bool resolve(const Options &options, sockaddr_in *address)
     return true;
 }
 
+// A name from the command line for a line of output: control characters escaped.
+std::string shown(const std::string &text)
+{
+    return www::LogLine(QByteArray::fromStdString(text), www::ProgramMessageLimit).toStdString();
+}
+
 double percentileUs(std::vector<uint64_t> &samples, double fraction)
 {
     if (samples.empty())
@@ -311,7 +319,7 @@ int main(int argc, char **argv)
         return *exit;
     sockaddr_in address {};
     if (!resolve(options, &address)) {
-        std::fprintf(stderr, "www-bench: cannot resolve %s\n", options.host.c_str());
+        std::fprintf(stderr, "www-bench: cannot resolve %s\n", shown(options.host).c_str());
         return 1;
     }
     const std::string request =
@@ -334,8 +342,9 @@ int main(int argc, char **argv)
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
             if (i == 0) {
+                const int code = errno;
                 std::fprintf(stderr, "www-bench: cannot connect to %s:%d: %s\n",
-                             options.host.c_str(), options.port, std::strerror(errno));
+                             shown(options.host).c_str(), options.port, std::strerror(code));
                 return 1;
             }
             ++errors;
@@ -499,8 +508,8 @@ int main(int argc, char **argv)
     const double maxUs = double(maxNs) / 1000.0;
 
     std::printf("www-bench: %d connection(s) to %s:%d, %s \"%s\", %.2f s\n", options.connections,
-                options.host.c_str(), options.port, options.http ? "HTTP GET" : "target",
-                options.http ? options.httpPath.c_str() : options.target.c_str(), seconds);
+                shown(options.host).c_str(), options.port, options.http ? "HTTP GET" : "target",
+                shown(options.http ? options.httpPath : options.target).c_str(), seconds);
     std::printf("  requests   %llu (%.1f/s)\n", static_cast<unsigned long long>(answered), rps);
     std::printf("  bytes      %llu (%.2f MiB/s)\n", static_cast<unsigned long long>(bytes),
                 bps / (1024.0 * 1024.0));

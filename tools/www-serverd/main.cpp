@@ -17,6 +17,7 @@
 #include "settings/ServerConfig.h"
 #include "text/Cp1252.h"
 #include "text/Failure.h"
+#include "text/LogLine.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -147,8 +148,11 @@ const char kHelp[] =
     "  -h, --help          show this help\n"
     "  --version           show the version\n"
     "\n"
-    "Every received text is logged to stdout as \"<client>  <mapped path>\";\n"
-    "status texts, warnings and errors go to stderr. SIGINT or SIGTERM stop the server.\n"
+    "Every received text is logged to stdout as \"<client>  <mapped path>\", one line\n"
+    "each: control characters and '%' are written as %XX (CR LF as %0D%0A), and a line\n"
+    "of more than 300 bytes ends after them in \"... (N Bytes)\", N its whole length.\n"
+    "Status texts, warnings and errors go to stderr, written the same way. SIGINT or\n"
+    "SIGTERM stop the server.\n"
     "\n"
     "Exit status: 0 stopped by a signal; 1 cannot listen or cannot start; 2 usage.\n"
     "\n"
@@ -263,10 +267,12 @@ int main(int argc, char **argv)
     www::DisplayState display;
     StderrReporter reporter;
     www::RequestService service(state, display, inputs, reporter);
+    // Both carry what a client sent: one line each, however many bytes and line ends it
+    // has (the window shows the same texts as they are).
     QObject::connect(&service, &www::RequestService::logLine,
-                     [](const QByteArray &line) { g_stdout.add(line); });
+                     [](const QByteArray &line) { g_stdout.add(www::LogLine(line)); });
     QObject::connect(&display, &www::DisplayState::statusTextChanged, [](const QByteArray &text) {
-        g_stderr.add(www::PriorityPrefix(www::LogPriority::Info) + text);
+        g_stderr.add(www::PriorityPrefix(www::LogPriority::Info) + www::LogLine(text));
     });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      &flushOutput);
