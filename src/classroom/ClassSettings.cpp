@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "classroom/ClassSettings.h"
 
+#include "os/UniqueFd.h"
 #include "classroom/Logging.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -117,16 +118,15 @@ bool ClassSettingsWatcher::poll()
 
     Stamp stamp;
     QByteArray text;
-    const int fd = ::open(m_iniPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    const UniqueFd fd(::open(m_iniPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
         if (errno != ENOENT && errno != ENOTDIR)
             return cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
     } else {
         struct stat st {};
-        const bool statted = ::fstat(fd, &st) == 0;
+        const bool statted = ::fstat(fd.get(), &st) == 0;
         const int statError = errno;
         if (!statted || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize) {
-            ::close(fd);
             return cannotRead(!statted ? QString::fromLocal8Bit(std::strerror(statError))
                                        : QStringLiteral("no regular file of at most 16 MiB"));
         }
@@ -136,14 +136,12 @@ bool ClassSettingsWatcher::poll()
         stamp.size = qint64(st.st_size);
         stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        if (m_looked && stamp == m_stamp) {
-            ::close(fd);
+        if (m_looked && stamp == m_stamp)
             return false;
-        }
         // The size may have changed since fstat: read to the end, within the bound.
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n > 0) {
                 text.append(buffer, n);
                 if (text.size() > MaxFileSize)
@@ -153,13 +151,10 @@ bool ClassSettingsWatcher::poll()
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                const int readError = errno;
-                ::close(fd);
-                return cannotRead(QString::fromLocal8Bit(std::strerror(readError)));
+                return cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
             }
             break;
         }
-        ::close(fd);
         if (text.size() > MaxFileSize)
             return cannotRead(QStringLiteral("no regular file of at most 16 MiB"));
     }

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "classroom/LessonArchive.h"
 
+#include "os/UniqueFd.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "text/AsciiCase.h"
@@ -23,28 +24,6 @@ namespace {
 constexpr char kArchiveFolder[] = "Archiv";
 constexpr char kIniName[] = "www.ini";
 constexpr int kMaxSameMinute = 1000;
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 QString errorText(int errnoValue)
 {
@@ -190,7 +169,7 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
         }
 
         // 1. The archive folder, with the machines' sections.
-        const Descriptor config(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd config(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!config.valid())
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
                             .arg(shown(dir), errorText(errno)));
@@ -198,7 +177,7 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
         if (::mkdirat(config.get(), kArchiveFolder, 0777) != 0 && errno != EEXIST)
             return fail(QStringLiteral("Ordner %1 kann nicht angelegt werden: %2")
                             .arg(shown(archiveRoot), errorText(errno)));
-        const Descriptor root(::openat(config.get(), kArchiveFolder,
+        const UniqueFd root(::openat(config.get(), kArchiveFolder,
                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!root.valid())
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
@@ -214,14 +193,14 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
                                 .arg(shown(archiveRoot + '/' + name), errorText(errno)));
         }
         done.archiveDir = archiveRoot + '/' + name + '/';
-        const Descriptor lesson(
+        const UniqueFd lesson(
             ::openat(root.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!lesson.valid())
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
                             .arg(shown(done.archiveDir), errorText(errno)));
         {
             const QByteArray copyPath = done.archiveDir + kIniName;
-            const Descriptor copy(::openat(lesson.get(), kIniName,
+            const UniqueFd copy(::openat(lesson.get(), kIniName,
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                            0666));
             if (!copy.valid() || !writeAll(copy.get(), archived) || ::fsync(copy.get()) != 0)

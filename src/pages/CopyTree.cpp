@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "pages/CopyTree.h"
 
+#include "os/UniqueFd.h"
 #include "pages/PosixPath.h"
 
 #include <QList>
@@ -214,14 +215,12 @@ bool Copier::copyFile(const Item &item)
         return advance(item.size + 1);
     }
 
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st
     {
     };
-    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int reason = in < 0 ? errno : EINVAL;
-        if (in >= 0)
-            ::close(in);
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int reason = !in.valid() ? errno : EINVAL;
         fail(source, withReason(QStringLiteral("Datei %1 kann nicht gelesen werden")
                                     .arg(posix::displayPath(source)),
                                 reason));
@@ -229,10 +228,9 @@ bool Copier::copyFile(const Item &item)
     }
 
     QByteArray tempPath;
-    const int out = posix::createTempBeside(target, st.st_mode & 0777, &tempPath);
-    if (out < 0) {
+    UniqueFd out(posix::createTempBeside(target, st.st_mode & 0777, &tempPath));
+    if (!out.valid()) {
         const int reason = errno;
-        ::close(in);
         fail(target,
              withReason(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(shownTarget),
                         reason));
@@ -248,7 +246,7 @@ bool Copier::copyFile(const Item &item)
     QByteArray block(BlockSize, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
-        const ssize_t got = ::read(in, block.data(), size_t(block.size()));
+        const ssize_t got = ::read(in.get(), block.data(), size_t(block.size()));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -260,7 +258,7 @@ bool Copier::copyFile(const Item &item)
         }
         if (got == 0)
             break;
-        if (!posix::writeAll(out, block.constData(), got)) {
+        if (!posix::writeAll(out.get(), block.constData(), got)) {
             failure = withReason(
                 QStringLiteral("Datei %1 kann nicht geschrieben werden").arg(shownTarget), errno);
             break;
@@ -273,17 +271,18 @@ bool Copier::copyFile(const Item &item)
             break;
         }
     }
-    ::close(in);
+    in.reset();
 
     if (failure.isEmpty() && !cancelled) {
-        ::fchmod(out, st.st_mode & 0777); // the umask must not narrow the copy
+        ::fchmod(out.get(), st.st_mode & 0777); // the umask must not narrow the copy
         const timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
-        if (::fsync(out) != 0)
+        ::futimens(out.get(), times);
+        if (::fsync(out.get()) != 0)
             failure = withReason(
                 QStringLiteral("Datei %1 kann nicht geschrieben werden").arg(shownTarget), errno);
     }
-    if (::close(out) != 0 && failure.isEmpty() && !cancelled)
+    // Closed by hand: a write's last error can show only in what close() says.
+    if (::close(out.release()) != 0 && failure.isEmpty() && !cancelled)
         failure = withReason(
             QStringLiteral("Datei %1 kann nicht geschrieben werden").arg(shownTarget), errno);
     if (failure.isEmpty() && !cancelled) {

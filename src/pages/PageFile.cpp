@@ -185,9 +185,7 @@ bool SavePageFile(const QByteArray &path, const QByteArray &text, QString *error
     }
     UniqueFd guard(fd);
     auto discard = [&](const QString &message) {
-        const int openFd = guard.release();
-        if (openFd >= 0)
-            ::close(openFd);
+        guard.reset();
         ::unlink(tempPath.constData());
         setError(error, message);
         return false;

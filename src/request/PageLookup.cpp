@@ -532,13 +532,12 @@ bool ReadPageFile(const QByteArray &path, QByteArray *content, QString *error)
     };
     if (path.contains('\0'))
         return fail();
-    const int fd = ::open(path.constData(), kPageFlags);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.constData(), kPageFlags));
+    if (!fd.valid())
         return fail();
     struct stat info;
-    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-                    && readOpenFile(fd, qint64(info.st_size), content);
-    ::close(fd);
+    const bool ok = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)
+                    && readOpenFile(fd.get(), qint64(info.st_size), content);
     return ok ? true : fail();
 }
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/IniFile.h"
 
+#include "os/UniqueFd.h"
 #include "text/AsciiCase.h"
 
 #include <QFile>
@@ -228,11 +229,7 @@ bool IniFile::reload(QString *error)
         }
         return fail(FileState::Unreadable, systemText(code));
     }
-    struct FdCloser
-    {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer {fd};
+    const UniqueFd owner(fd);
 
     struct stat info {};
     if (::fstat(fd, &info) != 0)
