@@ -108,7 +108,7 @@ bool ClassSettingsWatcher::poll()
         if (m_looked && !m_stamp.exists && m_stamp.size == -2)
             return false;
         m_looked = true;
-        m_stamp = Stamp();
+        m_stamp = FileStamp();
         m_stamp.size = -2; // unreadable: the next failure stays quiet
         qCWarning(lcClassroom).noquote()
             << QStringLiteral("cannot read %1 (%2); keeping the class settings of before")
@@ -116,7 +116,7 @@ bool ClassSettingsWatcher::poll()
         return false;
     };
 
-    Stamp stamp;
+    FileStamp stamp;
     QByteArray text;
     const UniqueFd fd(::open(m_iniPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
@@ -130,12 +130,7 @@ bool ClassSettingsWatcher::poll()
             return cannotRead(!statted ? QString::fromLocal8Bit(std::strerror(statError))
                                        : QStringLiteral("no regular file of at most 16 MiB"));
         }
-        stamp.exists = true;
-        stamp.device = quint64(st.st_dev);
-        stamp.inode = quint64(st.st_ino);
-        stamp.size = qint64(st.st_size);
-        stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        stamp = FileStamp::of(st);
         if (m_looked && stamp == m_stamp)
             return false;
         // The size may have changed since fstat: read to the end, within the bound.

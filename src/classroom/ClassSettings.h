@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classroom/Announcement.h"
+#include "settings/FileStamp.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -67,20 +68,10 @@ Q_SIGNALS:
     void fileChanged();
 
 private:
-    struct Stamp
-    {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const Stamp &) const = default;
-    };
 
     QByteArray m_iniPath;
     bool m_looked = false;
-    Stamp m_stamp;
+    FileStamp m_stamp;
     QByteArray m_contents;
     ClassSettings m_settings;
     QTimer m_timer;

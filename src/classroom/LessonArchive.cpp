@@ -3,6 +3,7 @@
 #include "classroom/LessonArchive.h"
 
 #include "os/UniqueFd.h"
+#include "os/WriteAll.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "text/AsciiCase.h"
@@ -99,20 +100,6 @@ bool containsIgnoringCase(const QList<QByteArray> &names, const QByteArray &name
     return false;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 QByteArray LessonArchiveName(const QDateTime &when)
@@ -203,7 +190,7 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
             const UniqueFd copy(::openat(lesson.get(), kIniName,
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                            0666));
-            if (!copy.valid() || !writeAll(copy.get(), archived) || ::fsync(copy.get()) != 0)
+            if (!copy.valid() || !WriteAll(copy.get(), archived.constData(), std::size_t(archived.size())) || ::fsync(copy.get()) != 0)
                 return fail(QStringLiteral("nach %1 kann nicht geschrieben werden: %2")
                                 .arg(shown(copyPath), errorText(errno)));
         }

@@ -7,6 +7,8 @@
 // /dev/zero): the fault fails the test instead of stopping the suite or filling the
 // machine's memory. The watchdog only catches a hang; it measures nothing.
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,19 +29,6 @@ struct GuardedOutcome
     std::string failure; // empty: body returned "" in time
     qint64 elapsedMs = 0;
 };
-
-// The resident memory (VmRSS) of process pid in KiB; -1 when it cannot be read.
-inline qint64 ResidentKiBOf(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 // Runs body in a forked child. It fails when body returns a text (what went wrong), when
 // it has not returned after watchdogMs, or when the child's resident memory passes
@@ -79,7 +68,7 @@ inline GuardedOutcome RunGuarded(const std::function<std::string()> &body,
             outcome.failure = "did not return within " + std::to_string(watchdogMs) + " ms";
             break;
         }
-        const qint64 rss = ResidentKiBOf(child);
+        const qint64 rss = residentKiBOf(child);
         if (rss > maxResidentMiB * 1024) {
             outcome.failure = "resident memory grew past " + std::to_string(maxResidentMiB)
                               + " MiB (" + std::to_string(rss / 1024) + " MiB)";

@@ -253,7 +253,7 @@ TEST_P(ClientAgainstAFlood, timeoutEndsItWithStatusFourAndMemoryStaysSmall)
             fault = "did not end within " + std::to_string(kWatchdogMs) + " ms";
             break;
         }
-        peakKiB = std::max(peakKiB, wwwtest::ResidentKiBOf(client.pid()));
+        peakKiB = std::max(peakKiB, wwwtest::residentKiBOf(client.pid()));
         if (peakKiB > 1024 * 1024) {
             fault = "resident memory above 1 GiB";
             break;

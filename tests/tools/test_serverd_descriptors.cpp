@@ -36,19 +36,7 @@ int openDescriptors(qint64 pid)
 // comes within a few seconds.
 QByteArray ask(int fd, const QByteArray &request)
 {
-    timeval timeout {5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
-        return {};
-    QByteArray frame;
-    char buffer[4096];
-    while (!frame.endsWith("\r\n<end>")) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return {};
-        frame.append(buffer, n);
-    }
-    return frame;
+    return wwwtest::askOnSocket(fd, request, 5);
 }
 
 struct Fd

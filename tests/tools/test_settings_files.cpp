@@ -98,7 +98,7 @@ protected:
                 return "the program ended: " + err().toStdString();
             if (m_clock.elapsed() > kWatchdogMs)
                 return "nothing within " + std::to_string(kWatchdogMs) + " ms";
-            if (wwwtest::ResidentKiBOf(pid_t(m_process.processId())) > kMaxResidentMiB * 1024)
+            if (wwwtest::residentKiBOf(pid_t(m_process.processId())) > kMaxResidentMiB * 1024)
                 return "resident memory above " + std::to_string(kMaxResidentMiB) + " MiB";
             m_process.waitForFinished(10);
         }
