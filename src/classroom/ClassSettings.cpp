@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "classroom/ClassSettings.h"
 
-#include "os/UniqueFd.h"
 #include "classroom/Logging.h"
+#include "os/UniqueFd.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "text/Cp1252.h"
@@ -27,8 +27,8 @@ void warnNoNumber(IniFile &ini, QByteArrayView key, const QByteArray &value, qin
 {
     qCWarning(lcClassroom).noquote()
         << QStringLiteral("%1: [common] %2=%3 is not a number; using %4")
-               .arg(QFile::decodeName(ini.path()), fromCp1252(key.toByteArray()),
-                    fromCp1252(value), QString::number(used));
+               .arg(QFile::decodeName(ini.path()), fromCp1252(key.toByteArray()), fromCp1252(value),
+                    QString::number(used));
 }
 
 } // namespace
@@ -123,7 +123,9 @@ bool ClassSettingsWatcher::poll()
         if (errno != ENOENT && errno != ENOTDIR)
             return cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
     } else {
-        struct stat st {};
+        struct stat st
+        {
+        };
         const bool statted = ::fstat(fd.get(), &st) == 0;
         const int statError = errno;
         if (!statted || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize) {

@@ -17,8 +17,8 @@ class IniFile;
 // The class view's switch and port, from section "common" of www.ini.
 struct ClassSettings
 {
-    bool announce = false;            // "Klassenansicht": an integer, not 0 = on; default 0
-    quint16 port = DefaultClassPort;  // "klassen-port": 1-65535; default 5081
+    bool announce = false;           // "Klassenansicht": an integer, not 0 = on; default 0
+    quint16 port = DefaultClassPort; // "klassen-port": 1-65535; default 5081
     bool operator==(const ClassSettings &) const = default;
 };
 
@@ -68,7 +68,6 @@ Q_SIGNALS:
     void fileChanged();
 
 private:
-
     QByteArray m_iniPath;
     bool m_looked = false;
     FileStamp m_stamp;

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QSet>
 
-
 #include <utility>
 
 namespace www {
@@ -125,7 +124,7 @@ bool oneEditApart(QByteArrayView a, QByteArrayView b)
     while (i < a.size() && a[i] == b[i])
         ++i;
     if (i == b.size())
-        return false; // equal
+        return false;        // equal
     if (a.size() < b.size()) // b has one byte more, at i
         return a.sliced(i) == b.sliced(i + 1);
     if (a.sliced(i + 1) == b.sliced(i + 1))
@@ -141,8 +140,7 @@ QList<QByteArray> NameService::suggestionsFor(const QByteArray &serverPart) cons
     const QByteArray wanted = AsciiLower(CleanServerName(serverPart));
     if (wanted.isEmpty())
         return {};
-    const QByteArray withoutWww =
-        wanted.startsWith("www.") ? wanted.sliced(4) : QByteArray();
+    const QByteArray withoutWww = wanted.startsWith("www.") ? wanted.sliced(4) : QByteArray();
     QList<QByteArray> found;
     for (const QByteArray &name : serverNames()) {
         const QByteArray folded = AsciiLower(name);

@@ -39,7 +39,9 @@ struct FileStamp
     // The stamp of the file at path; one that does not exist when it cannot be looked at.
     static FileStamp ofPath(const QByteArray &path)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::stat(path.constData(), &st) == 0 ? of(st) : FileStamp();
     }
 };

@@ -15,10 +15,10 @@
 #include <QThread>
 
 #include <csignal>
-#include <functional>
-#include <string>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +34,8 @@ struct GuardedOutcome
 // it has not returned after watchdogMs, or when the child's resident memory passes
 // maxResidentMiB (checked every 20 ms); the child is then killed. Only the child runs
 // body, so it must not rely on the parent's event loop or threads.
-inline GuardedOutcome RunGuarded(const std::function<std::string()> &body,
-                                 int watchdogMs = 20000, qint64 maxResidentMiB = 1024)
+inline GuardedOutcome RunGuarded(const std::function<std::string()> &body, int watchdogMs = 20000,
+                                 qint64 maxResidentMiB = 1024)
 {
     GuardedOutcome outcome;
     int pipe[2];

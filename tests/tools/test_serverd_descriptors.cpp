@@ -86,8 +86,7 @@ TEST_P(ServerdDescriptors, connectedClientIsServedWhenIdleConnectionsTakeEveryDe
     options.filesDir = m_base + "/files/";
     options.refuseOpenat2 = refuseOpenat2;
     options.openFiles = {kLimit, kLimit};
-    ASSERT_TRUE(server.start(options, &why))
-        << why.toStdString();
+    ASSERT_TRUE(server.start(options, &why)) << why.toStdString();
     const qint64 pid = server.process().processId();
 
     Fd early(wwwtest::connectLoopback(server.port()));
@@ -147,8 +146,7 @@ TEST(ServerdOpenFileLimit, softLimitIsRaisedToTheHardLimit)
     options.configDir = base;
     options.filesDir = base + "/files/";
     options.openFiles = {64, hard};
-    ASSERT_TRUE(server.start(options, &why))
-        << why.toStdString();
+    ASSERT_TRUE(server.start(options, &why)) << why.toStdString();
     rlimit seen {};
     ASSERT_EQ(::prlimit(pid_t(server.process().processId()), RLIMIT_NOFILE, nullptr, &seen), 0);
     EXPECT_EQ(seen.rlim_cur, hard);

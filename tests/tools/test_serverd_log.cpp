@@ -117,8 +117,8 @@ TEST_F(ServerdLog, hundredMegabytesWithoutAColon_makeAFewShortLines)
             logged = 0;
             for (const QByteArray &line : std::as_const(lines)) {
                 const QRegularExpressionMatch match = cut.match(QString::fromLatin1(line));
-                logged += (match.hasMatch() ? match.captured(1).toLongLong() : line.size())
-                          - kAround;
+                logged +=
+                    (match.hasMatch() ? match.captured(1).toLongLong() : line.size()) - kAround;
             }
             return logged >= kTotal;
         },

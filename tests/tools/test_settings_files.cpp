@@ -199,18 +199,19 @@ TEST_P(ProgramsWithSettingsFile, browserOpensItsWindowAndAsks)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ProgramsWithSettingsFile,
-    testing::Values(
-        IniCase {"namedPipeWithoutWriter",
-                 [](const QByteArray &p) { return ::mkfifo(p.constData(), 0644) == 0; },
-                 "a named pipe, not a regular file"},
-        IniCase {"linkToDevZero",
-                 [](const QByteArray &p) { return ::symlink("/dev/zero", p.constData()) == 0; },
-                 "a device, not a regular file"},
-        IniCase {"twentyThousandMachines",
-                 [](const QByteArray &p) {
-                     return wwwtest::writeFile(QFile::decodeName(p), classOf(20000));
-                 },
-                 {}}),
+    testing::Values(IniCase {"namedPipeWithoutWriter",
+                             [](const QByteArray &p) { return ::mkfifo(p.constData(), 0644) == 0; },
+                             "a named pipe, not a regular file"},
+                    IniCase {"linkToDevZero",
+                             [](const QByteArray &p) {
+                                 return ::symlink("/dev/zero", p.constData()) == 0;
+                             },
+                             "a device, not a regular file"},
+                    IniCase {"twentyThousandMachines",
+                             [](const QByteArray &p) {
+                                 return wwwtest::writeFile(QFile::decodeName(p), classOf(20000));
+                             },
+                             {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
