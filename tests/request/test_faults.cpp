@@ -12,6 +12,7 @@
 // environment (WWW_FLOOD_MIB, WWW_RESET_CYCLES; see bench/soak.sh).
 
 #include "ServiceFixture.h"
+#include "Unprivileged.h"
 
 #include "request/DisplayState.h"
 #include "request/PendingEvents.h"
@@ -468,8 +469,10 @@ TEST_F(FaultTest, webRootThatVanishesAndReturns)
 
 TEST_F(FaultTest, pageThatBecomesUnreadable_noFrameAndOthersServed)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads every file: cannot make a page unreadable";
+    // Root reads every file: the service runs as nobody, whom the mode bits stop. It needs
+    // the event loop, so this process takes nobody's ids rather than a child.
+    const wwwtest::ScopedNobody nobody({QFile::encodeName(m_dir.path())});
+    ASSERT_EQ(nobody.failure(), "");
     page(QStringLiteral("b/index.txt"), "B");
     auto client = connectClient();
     ASSERT_EQ(ask(*client, "REQUEST:b"), kHeader + "B\r\n" + kEnd);

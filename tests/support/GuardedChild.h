@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <fcntl.h>
@@ -56,6 +57,8 @@ inline GuardedOutcome RunGuarded(const std::function<std::string()> &body,
     }
     QElapsedTimer clock;
     clock.start();
+    // What the parent has buffered would otherwise be written a second time by the child.
+    std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(pipe[0]);

@@ -47,7 +47,7 @@ QByteArray readFile(const QString &path);
 // connection from the listen queue, so this works before the server's loop has run.
 int connectLoopback(quint16 port);
 
-// True when running as root, where permission tests cannot work.
+// True when running as root, whom no permission bits stop (see Unprivileged.h).
 bool runningAsRoot();
 
 // This process's resident memory (VmRSS) in KiB; -1 when it cannot be read.
