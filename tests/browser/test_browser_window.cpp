@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCompleter>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
@@ -319,15 +320,19 @@ private Q_SLOTS:
         QCOMPARE(f.resolution(), QStringLiteral(u"tiere.de → 127.0.0.2"));
         QCOMPARE(f.pageText(), QStringLiteral(u"Affen\nZurück zu zoo.de"));
 
-        // A click beside the link, or a drag across it, opens nothing.
+        // A click beside the link, or a drag across it, opens nothing: once what they set
+        // going has run, and a visit they started would have ended, the next visit is the
+        // only one the server sees.
         const int before = f.log.size();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->linkPoint(1, 3));
         const QPoint start = view->linkPoint(1, 10);
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
         QTest::mouseMove(view->viewport(), start + QPoint(40, 0));
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, start + QPoint(40, 0));
-        QTest::qWait(50);
-        QCOMPARE(f.log.size(), before);
+        QVERIFY(wwwtest::waitForPostedEvents());
+        f.waitIdle();
+        f.visit("tiere.de/affen.txt");
+        QCOMPARE(f.log.mid(before), QList<QByteArray> {"127.0.0.1  tiere.de\\affen.txt"});
     }
 
     void keyboardOnly_addressLineLinkAndServerList()
@@ -401,9 +406,10 @@ private Q_SLOTS:
     void delayedAnswer_showsWaitingAndEscStops()
     {
         // The real server, holding every answer back by its display delay.
+        // A build dependency of this test: missing, it is a fault of the build, never a skip.
         const QString serverd = QStringLiteral(WWW_SERVERD);
-        if (!QFile::exists(serverd))
-            QSKIP("www-serverd is not built");
+        QVERIFY2(QFileInfo(serverd).isExecutable(),
+                 qPrintable(QStringLiteral("www-serverd is not built at ") + serverd));
         BrowserFixture f;
         const quint16 port = closedPort();
         QVERIFY(wwwtest::writeFile(QFile::decodeName(f.iniPath()),

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace www;
@@ -165,79 +163,27 @@ TEST_F(LessonArchiveTest, archiveLinkIsNotFollowed)
     EXPECT_TRUE(result.archiveDir.isEmpty());
 }
 
-// Runs check in a child process as "nobody" (root could move any folder); empty when it
-// passed, else what went wrong.
-std::string runAsNobody(const std::function<std::string()> &check)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "no fork";
-    if (child == 0) {
-        ::close(pipe[0]);
-        const bool nobody =
-            !wwwtest::runningAsRoot() || (::setgid(65534) == 0 && ::setuid(65534) == 0);
-        const std::string failure = nobody ? check() : std::string("cannot become nobody");
-        [[maybe_unused]] const auto n = ::write(pipe[1], failure.data(), failure.size());
-        ::_exit(failure.empty() ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string failure;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        failure.append(buffer, size_t(n));
-    ::close(pipe[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return "child did not end: " + failure;
-    return WEXITSTATUS(status) == 0 ? std::string() : failure;
-}
-
-bool chownTree(const QByteArray &path)
-{
-    if (::lchown(path.constData(), 65534, 65534) != 0)
-        return false;
-    const QFileInfo info(QFile::decodeName(path));
-    if (!info.isDir() || info.isSymLink())
-        return true;
-    for (const QString &name :
-         QDir(info.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (!chownTree(path + '/' + QFile::encodeName(name)))
-            return false;
-    }
-    return true;
-}
-
 // The second machine's folder cannot be moved (no write permission on it, which moving a
 // directory to another parent needs). The archive keeps the first machine's folder and
 // every section; www.ini and the second folder are as they were; nothing is lost.
 TEST_F(LessonArchiveTest, failureHalfWayLosesNothing)
 {
     const QByteArray original = read("www.ini");
-    if (wwwtest::runningAsRoot()) {
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-        ASSERT_TRUE(chownTree(m_config.chopped(1)));
-    }
     ASSERT_EQ(::chmod((m_config + "10.0.0.8").constData(), 0555), 0);
 
-    const std::string failure = runAsNobody([&]() -> std::string {
+    // Root could move any folder.
+    wwwtest::RunAsNobody({m_config.chopped(1)}, [&] {
         LessonArchiveResult result;
         QString error;
-        if (ArchiveLesson(m_config, kLessonEnd, &result, &error))
-            return "archiving succeeded";
+        EXPECT_FALSE(ArchiveLesson(m_config, kLessonEnd, &result, &error));
         const QString expected = QStringLiteral("Ordner %1 kann nicht nach %2 verschoben werden: ")
                                      .arg(QFile::decodeName(m_config + "10.0.0.8"),
                                           QFile::decodeName(m_config + "Archiv/2026-12-14_09-30/"));
-        if (!error.startsWith(expected))
-            return "error: " + error.toStdString();
-        if (result.folders != QByteArrayList({"10.0.0.7"}) || result.iniShortened
-            || result.sections.size() != 3)
-            return "result does not say what was done";
-        return {};
+        EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
+        EXPECT_EQ(result.folders, QByteArrayList({"10.0.0.7"}));
+        EXPECT_FALSE(result.iniShortened);
+        EXPECT_EQ(result.sections.size(), 3);
     });
-    EXPECT_EQ(failure, "");
 
     const QByteArray archive = "Archiv/2026-12-14_09-30/";
     EXPECT_EQ(read("www.ini"), original);
@@ -253,22 +199,13 @@ TEST_F(LessonArchiveTest, failureHalfWayLosesNothing)
 TEST_F(LessonArchiveTest, readOnlyIniArchivesNothing)
 {
     const QByteArray original = read("www.ini");
-    if (wwwtest::runningAsRoot()) {
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-        ASSERT_TRUE(chownTree(m_config.chopped(1)));
-    }
     ASSERT_EQ(::chmod((m_config + "www.ini").constData(), 0444), 0);
-    const std::string failure = runAsNobody([&]() -> std::string {
+    wwwtest::RunAsNobody({m_config.chopped(1)}, [&] {
         QString error;
-        if (ArchiveLesson(m_config, kLessonEnd, nullptr, &error))
-            return "archiving succeeded";
-        if (error
-            != QStringLiteral("nach %1 kann nicht geschrieben werden")
-                   .arg(QFile::decodeName(m_config + "www.ini")))
-            return "error: " + error.toStdString();
-        return {};
+        EXPECT_FALSE(ArchiveLesson(m_config, kLessonEnd, nullptr, &error));
+        EXPECT_EQ(error, QStringLiteral("nach %1 kann nicht geschrieben werden")
+                             .arg(QFile::decodeName(m_config + "www.ini")));
     });
-    EXPECT_EQ(failure, "");
     EXPECT_EQ(read("www.ini"), original);
     EXPECT_FALSE(exists("Archiv"));
     EXPECT_TRUE(exists("10.0.0.7/www/index.txt"));

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -223,13 +224,13 @@ TEST_F(NameServiceChanges, deletedFileForgetsTheNames)
 
 TEST_F(NameServiceChanges, unreadableFileIsReported)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads every file";
     write("[10.0.0.8]\r\nDomain=zoo.de\r\n");
     QFile::setPermissions(QFile::decodeName(m_ini), QFileDevice::WriteOwner);
-    NameService names(m_ini);
-    EXPECT_EQ(names.resolve("zoo.de").kind, Kind::Unknown);
-    EXPECT_EQ(names.fileState(), NameService::FileState::Unreadable);
+    wwwtest::RunAsNobody({QFile::encodeName(m_dir.path())}, [&] {
+        NameService names(m_ini);
+        EXPECT_EQ(names.resolve("zoo.de").kind, Kind::Unknown);
+        EXPECT_EQ(names.fileState(), NameService::FileState::Unreadable);
+    });
 }
 
 // For a name the class does not have: the names one edit away, and the name without a

@@ -5,6 +5,7 @@
 #include "pages/SyncTexts.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -272,14 +273,14 @@ TEST_F(CopyTreeTest, missingSource_reportedNothingCreated)
 
 TEST_F(CopyTreeTest, unreadableFile_reportedRestCopied)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads files whatever their permission bits";
     makeTree(dir("local/www"), {{QStringLiteral("a.txt"), "a"}, {QStringLiteral("b.txt"), "b"}});
     ASSERT_EQ(::chmod(bdir("local/www/a.txt").constData(), 0), 0);
-    Recorder progress;
-    const CopyTreeResult result = CopyTree(bdir("local/www"), bdir("config"), &progress);
-    EXPECT_EQ(result.failedItems, 1);
-    EXPECT_EQ(progress.failures, QList<QByteArray> {bdir("local/www/a.txt")});
+    wwwtest::RunAsNobody({QFile::encodeName(m_tmp.path())}, [&] {
+        Recorder progress;
+        const CopyTreeResult result = CopyTree(bdir("local/www"), bdir("config"), &progress);
+        EXPECT_EQ(result.failedItems, 1);
+        EXPECT_EQ(progress.failures, QList<QByteArray> {bdir("local/www/a.txt")});
+    });
     EXPECT_EQ(readTree(dir("config/www")), (Tree {{QStringLiteral("b.txt"), "b"}}));
 }
 

@@ -3,6 +3,7 @@
 #include "pages/DirUtils.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,14 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DirFixture, forceInReadOnlyParent_failsWithoutRaising)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root creates folders in read-only parents";
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("ro")));
     ASSERT_TRUE(QFile::setPermissions(m_dir.filePath(QStringLiteral("ro")),
                                       QFile::ReadOwner | QFile::ExeOwner));
-    QString error;
-    EXPECT_EQ(ForceDirectories(expand("@/ro/a/b"), &error), ForceResult::Failed);
-    EXPECT_TRUE(error.isEmpty());
+    wwwtest::RunAsNobody({m_root}, [&] {
+        QString error;
+        EXPECT_EQ(ForceDirectories(expand("@/ro/a/b"), &error), ForceResult::Failed);
+        EXPECT_TRUE(error.isEmpty());
+    });
     QFile::setPermissions(m_dir.filePath(QStringLiteral("ro")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -3,6 +3,7 @@
 #include "pages/PageFile.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,14 +167,14 @@ TEST_F(PageFileTest, loadFifo_refusedWithoutHanging)
 
 TEST_F(PageFileTest, loadUnreadableFile_cannotBeOpened)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads files whatever their permission bits";
     ASSERT_TRUE(wwwtest::writeFile(path(QStringLiteral("secret.txt")), "x"));
     ASSERT_EQ(::chmod(bpath(QStringLiteral("secret.txt")).constData(), 0), 0);
-    QByteArray text;
-    QString error;
-    EXPECT_FALSE(LoadPageFile(bpath(QStringLiteral("secret.txt")), &text, &error));
-    EXPECT_TRUE(error.endsWith(QStringLiteral("kann nicht geöffnet werden")));
+    wwwtest::RunAsNobody({bytesOf(m_dir.path())}, [&] {
+        QByteArray text;
+        QString error;
+        EXPECT_FALSE(LoadPageFile(bpath(QStringLiteral("secret.txt")), &text, &error));
+        EXPECT_TRUE(error.endsWith(QStringLiteral("kann nicht geöffnet werden")));
+    });
 }
 
 TEST_F(PageFileTest, capacity_sizeAndGrowthByNormalisationAreChecked)
@@ -263,20 +264,19 @@ TEST_F(PageFileTest, saveIntoMissingFolderOrOntoDirectory_cannotBeCreated)
 
 TEST_F(PageFileTest, saveInReadOnlyFolderOrOntoReadOnlyPage_cannotBeCreatedOldPageWhole)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root writes into read-only folders and files";
     ASSERT_TRUE(wwwtest::writeFile(path(QStringLiteral("ro/index.txt")), "old page"));
     ASSERT_TRUE(wwwtest::writeFile(path(QStringLiteral("protected.txt")), "protected"));
     ASSERT_EQ(::chmod(bpath(QStringLiteral("ro")).constData(), 0555), 0);
     ASSERT_EQ(::chmod(bpath(QStringLiteral("protected.txt")).constData(), 0444), 0);
 
-    QString error;
-    EXPECT_FALSE(SavePageFile(bpath(QStringLiteral("ro/index.txt")), "new", &error));
-    EXPECT_TRUE(error.endsWith(QStringLiteral("kann nicht erstellt werden")));
+    wwwtest::RunAsNobody({bytesOf(m_dir.path())}, [&] {
+        QString error;
+        EXPECT_FALSE(SavePageFile(bpath(QStringLiteral("ro/index.txt")), "new", &error));
+        EXPECT_TRUE(error.endsWith(QStringLiteral("kann nicht erstellt werden")));
+        EXPECT_FALSE(SavePageFile(bpath(QStringLiteral("protected.txt")), "new", &error));
+        EXPECT_TRUE(error.endsWith(QStringLiteral("kann nicht erstellt werden")));
+    });
     EXPECT_EQ(wwwtest::readFile(path(QStringLiteral("ro/index.txt"))), "old page");
-
-    EXPECT_FALSE(SavePageFile(bpath(QStringLiteral("protected.txt")), "new", &error));
-    EXPECT_TRUE(error.endsWith(QStringLiteral("kann nicht erstellt werden")));
     EXPECT_EQ(wwwtest::readFile(path(QStringLiteral("protected.txt"))), "protected");
     ::chmod(bpath(QStringLiteral("ro")).constData(), 0755);
 }

@@ -64,6 +64,42 @@ struct SocketPair
     bool ok = false;
 };
 
+// A notifier on a pair of its own, made ready by arm(): once it has fired, the loop has
+// run a round that looked at every notifier ready before arm() was called. The positive
+// signal before checking that another notifier did not fire.
+struct MarkerNotifier
+{
+    MarkerNotifier()
+        : notifier(pair.fd[1], QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier, &QSocketNotifier::activated, [this] {
+            pair.drain();
+            fired = true;
+        });
+    }
+    // Runs rounds of the loop until the marker has fired.
+    bool arm()
+    {
+        fired = false;
+        pair.send();
+        return spinUntil([this] { return fired; });
+    }
+    SocketPair pair;
+    QSocketNotifier notifier;
+    bool fired = false;
+};
+
+// A single-shot timer of intervalMs started now; once it has fired, every timer due
+// before it has had its turn. The positive signal before checking that a timer stayed
+// quiet.
+bool waitForTimerOf(int intervalMs)
+{
+    bool fired = false;
+    QObject context;
+    QTimer::singleShot(intervalMs, &context, [&fired] { fired = true; });
+    return spinUntil([&fired] { return fired; });
+}
+
 // Ends loop after 5 s, so that a loop left waiting for nothing ends the test instead of
 // hanging it.
 void watch(QTimer &watchdog, QEventLoop &loop)
@@ -134,9 +170,7 @@ TEST(EventDispatcher, timers_fireOnceRepeatAndStop)
     ticker.killTimer(id);
     EXPECT_EQ(QAbstractEventDispatcher::instance()->remainingTime(id), -1);
     const int ticks = ticker.ticks;
-    QElapsedTimer wait;
-    wait.start();
-    spinUntil([&] { return wait.elapsed() > 40; });
+    ASSERT_TRUE(waitForTimerOf(20)); // four of the killed timer's intervals
     EXPECT_EQ(ticker.ticks, ticks);
 }
 
@@ -146,9 +180,7 @@ TEST(EventDispatcher, timer_killedInItsOwnEvent_staysQuiet)
     int id = ticker.startTimer(1);
     ticker.onTick = [&] { ticker.killTimer(id); };
     ASSERT_TRUE(spinUntil([&] { return ticker.ticks == 1; }));
-    QElapsedTimer wait;
-    wait.start();
-    spinUntil([&] { return wait.elapsed() > 30; });
+    ASSERT_TRUE(waitForTimerOf(10));
     EXPECT_EQ(ticker.ticks, 1);
 }
 
@@ -158,12 +190,8 @@ TEST(EventDispatcher, timer_doesNotFireWhileItsEventRuns)
 {
     Ticker ticker;
     const int id = ticker.startTimer(1);
-    ticker.onTick = [&] {
-        QElapsedTimer inner;
-        inner.start();
-        while (inner.elapsed() < 20)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    };
+    // Until a timer of several of its intervals has fired inside.
+    ticker.onTick = [&] { EXPECT_TRUE(waitForTimerOf(10)); };
     ASSERT_TRUE(spinUntil([&] { return ticker.ticks >= 3; }));
     ticker.killTimer(id);
     EXPECT_EQ(ticker.maxDepth, 1);
@@ -187,9 +215,8 @@ TEST(EventDispatcher, readNotifier_firesForDataAndHangUp_notWhenDisabled)
 
     notifier.setEnabled(false);
     pair.send();
-    QElapsedTimer wait;
-    wait.start();
-    spinUntil([&] { return wait.elapsed() > 30; });
+    MarkerNotifier marker;
+    ASSERT_TRUE(marker.arm());
     EXPECT_EQ(fired, 1);
     notifier.setEnabled(true);
     ASSERT_TRUE(spinUntil([&] { return fired == 2; })) << "data waiting while disabled";
@@ -213,9 +240,8 @@ TEST(EventDispatcher, writeNotifier_firesWhileThereIsRoom)
             notifier.setEnabled(false);
     });
     ASSERT_TRUE(spinUntil([&] { return fired == 2; }));
-    QElapsedTimer wait;
-    wait.start();
-    spinUntil([&] { return wait.elapsed() > 20; });
+    MarkerNotifier marker;
+    ASSERT_TRUE(marker.arm());
     EXPECT_EQ(fired, 2);
 }
 
@@ -246,9 +272,8 @@ TEST(EventDispatcher, notifierDisabledOrDeletedByAnotherHandler_doesNotFire)
         a.send();
         b.send();
         ASSERT_TRUE(spinUntil([&] { return fired >= 1; }));
-        QElapsedTimer wait;
-        wait.start();
-        spinUntil([&] { return wait.elapsed() > 30; });
+        MarkerNotifier marker;
+        ASSERT_TRUE(marker.arm());
         EXPECT_EQ(fired, 1);
     }
 }
@@ -277,9 +302,8 @@ TEST(EventDispatcher, roundInsideAHandler_servesTheOtherReadyNotifierOnce)
     a.send();
     b.send();
     ASSERT_TRUE(spinUntil([&] { return firedA == 1 && firedB == 1; }));
-    QElapsedTimer wait;
-    wait.start();
-    spinUntil([&] { return wait.elapsed() > 30; });
+    MarkerNotifier marker;
+    ASSERT_TRUE(marker.arm());
     EXPECT_EQ(firedA, 1);
     EXPECT_EQ(firedB, 1);
     EXPECT_EQ(nestedFirings, 1) << "the second was served inside the first one's round";
@@ -294,6 +318,7 @@ TEST(EventDispatcher, postedEventFromAnotherThread_wakesTheWaitingLoop)
     QElapsedTimer clock;
     clock.start();
     std::thread other([&] {
+        // Long enough for the loop to be asleep in its wait, which nothing reports.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         postQuit(loop, ran);
     });
@@ -354,6 +379,7 @@ TEST(EventDispatcher, exitFromAnotherThread_endsTheLoop)
     });
     watchdog.start(5000);
     std::thread other([&] {
+        // Long enough for the loop to be asleep in its wait, which nothing reports.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         loop.exit(7);
     });

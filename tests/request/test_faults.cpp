@@ -12,6 +12,7 @@
 // environment (WWW_FLOOD_MIB, WWW_RESET_CYCLES; see bench/soak.sh).
 
 #include "ServiceFixture.h"
+#include "Unprivileged.h"
 
 #include "request/DisplayState.h"
 #include "request/PendingEvents.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -354,13 +356,23 @@ TEST_F(FaultTest, clientThatNeverReads_isBoundedAndOthersServed)
     const qint64 rssBefore = residentKiB();
 
     // One request at a time (two sent together would be one text), until the server
-    // stops taking them: it pauses reading once enough waits to be sent.
+    // stops taking them: it pauses reading once enough waits to be sent. Whether it took
+    // one shows once the other client, asking after it, has its answer: the server takes
+    // in what arrived first first.
+    qint64 stuckLines = 0;
+    const QObject counting;
+    QObject::connect(m_service.get(), &RequestService::logLine, &counting,
+                     [&](const QByteArray &line) {
+                         if (line.startsWith("127.0.0.1  big"))
+                             ++stuckLines;
+                     });
     qint64 peak = 0;
     int taken = 0;
     for (int i = 0; i < 40; ++i) {
-        const qint64 lines = m_logLines;
+        const qint64 lines = stuckLines;
         ASSERT_TRUE(stuck->sendAll("REQUEST:big"));
-        if (!waitFor([&] { return m_logLines > lines; }, 1000))
+        ASSERT_EQ(ask(*other, "REQUEST:a"), kHeader + "A\r\n" + kEnd);
+        if (stuckLines == lines)
             break;
         ++taken;
         peak = std::max(peak, server().unsentBytes());
@@ -408,12 +420,14 @@ TEST_F(FaultTest, floodWithoutColon_oneLinePerReadWhileOthersAreServed)
             const ssize_t n =
                 ::send(fd, chunk.constData(), size_t(std::min<qint64>(chunk.size(), total - sent)),
                        MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
+            if (n > 0) {
                 sent += n;
-            else if (errno == EAGAIN || errno == EWOULDBLOCK)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            else
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd room {fd, POLLOUT, 0};
+                ::poll(&room, 1, 100); // until there is room, or to look at stop
+            } else {
                 break;
+            }
         }
     });
     int answeredDuringFlood = 0;
@@ -468,8 +482,10 @@ TEST_F(FaultTest, webRootThatVanishesAndReturns)
 
 TEST_F(FaultTest, pageThatBecomesUnreadable_noFrameAndOthersServed)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads every file: cannot make a page unreadable";
+    // Root reads every file: the service runs as nobody, whom the mode bits stop. It needs
+    // the event loop, so this process takes nobody's ids rather than a child.
+    const wwwtest::ScopedNobody nobody({QFile::encodeName(m_dir.path())});
+    ASSERT_EQ(nobody.failure(), "");
     page(QStringLiteral("b/index.txt"), "B");
     auto client = connectClient();
     ASSERT_EQ(ask(*client, "REQUEST:b"), kHeader + "B\r\n" + kEnd);

@@ -3,6 +3,7 @@
 #include "request/PageLookup.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,7 +20,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -418,14 +418,14 @@ TEST_F(ReadPage, directory_failsWithMessage)
 
 TEST_F(ReadPage, unreadableFile_failsWithMessage)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root reads files whatever their mode";
     ASSERT_TRUE(put(m_tmp + "/locked.txt", "secret"));
     ASSERT_EQ(::chmod((m_tmp + "/locked.txt").constData(), 0), 0);
-    QString error;
-    EXPECT_FALSE(www::ReadPageFile(m_tmp + "/locked.txt", nullptr, &error));
-    EXPECT_EQ(error, QStringLiteral("Datei ") + QFile::decodeName(m_tmp)
-                         + QStringLiteral("/locked.txt kann nicht geöffnet werden"));
+    wwwtest::RunAsNobody({m_tmp}, [&] {
+        QString error;
+        EXPECT_FALSE(www::ReadPageFile(m_tmp + "/locked.txt", nullptr, &error));
+        EXPECT_EQ(error, QStringLiteral("Datei ") + QFile::decodeName(m_tmp)
+                             + QStringLiteral("/locked.txt kann nicht geöffnet werden"));
+    });
 }
 
 TEST_F(ReadPage, fifoInWebRoot_isMissingWithoutWaiting)
@@ -440,54 +440,26 @@ TEST_F(ReadPage, fifoInWebRoot_isMissingWithoutWaiting)
 }
 
 // A page that exists but cannot be read fails with the report naming it by the web root's
-// real path and its name as found, with openat2() and with the walk. Root reads every
-// file: then the lookups run in a child process as "nobody".
+// real path and its name as found, with openat2() and with the walk.
 TEST_F(ReadPage, unreadablePage_failsNamingItsRealPath)
 {
     ASSERT_TRUE(put(m_tmp + "/www/Sub/Locked.txt", "secret"));
     ASSERT_EQ(::chmod((m_tmp + "/www/Sub/Locked.txt").constData(), 0), 0);
-    ASSERT_EQ(::chmod(m_tmp.constData(), 0755), 0);
     const QString expected = QStringLiteral("Datei ") + QFile::decodeName(realPathOf(m_tmp))
                              + QStringLiteral("/www/Sub/Locked.txt kann nicht geöffnet werden");
-    // Empty when both lookups fail as they should, else what went wrong.
-    const auto check = [&]() -> std::string {
+    wwwtest::RunAsNobody({m_tmp}, [&] {
         for (const bool openat2 : {true, false}) {
+            SCOPED_TRACE(openat2 ? "openat2" : "descriptor walk");
             www::SetOpenat2Enabled(openat2);
             QByteArray content = "stale";
             QString error;
-            const www::PageRead read =
-                www::ReadPage(m_tmp + "/www/", "sub\\locked.txt", &content, &error);
-            if (read != www::PageRead::Failed || error != expected || content != "stale")
-                return (openat2 ? "openat2: " : "walk: ") + error.toStdString();
+            EXPECT_EQ(www::ReadPage(m_tmp + "/www/", "sub\\locked.txt", &content, &error),
+                      www::PageRead::Failed);
+            EXPECT_EQ(error, expected);
+            EXPECT_EQ(content, "stale");
         }
         www::SetOpenat2Enabled(true);
-        return {};
-    };
-    if (!wwwtest::runningAsRoot()) {
-        EXPECT_EQ(check(), "");
-        return;
-    }
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        const std::string failure = (::setgid(65534) == 0 && ::setuid(65534) == 0)
-                                        ? check()
-                                        : std::string("cannot become nobody");
-        [[maybe_unused]] const auto n = ::write(pipe[1], failure.data(), failure.size());
-        ::_exit(failure.empty() ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string failure;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        failure.append(buffer, size_t(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failure;
+    });
 }
 
 // The web root may be replaced while the server runs (pages copied in anew): a removed

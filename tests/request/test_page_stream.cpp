@@ -123,15 +123,17 @@ protected:
         return data;
     }
 
-    // Sends a request and reads nothing until the server has to keep the rest of the
-    // frame for later: the stream is under way.
+    // Sends a request and reads no more than 64 KiB of the answer: once they are there
+    // and the server has to keep the rest of the frame for later, the stream is under way.
     void startSlowly(QTcpSocket &client, const QByteArray &text)
     {
-        client.setReadBufferSize(64 * 1024);
+        constexpr qint64 kTaken = 64 * 1024;
+        client.setReadBufferSize(kTaken);
         client.write(text);
         client.flush();
-        ASSERT_TRUE(waitFor([&] { return m_service->socket().unsentBytes() > 0; }));
-        waitFor([] { return false; }, 100); // what can be sent now, is
+        ASSERT_TRUE(waitFor([&] {
+            return client.bytesAvailable() == kTaken && m_service->socket().unsentBytes() > 0;
+        }));
     }
 
     QString pagePath(const char *name) const { return m_root + QString::fromLatin1(name); }
@@ -308,6 +310,11 @@ TEST_F(PageStreamTest, pageChangedWhileBeingSent_frameStaysWhole)
         page(QStringLiteral("p/index.txt"), old);
         auto client = connectClient();
         startSlowly(*client, "REQUEST:p");
+        if (c.change == Change::Truncate && c.cut < 16 * 1024 * 1024) {
+            // A cut into what was sent: the server has sent past it first.
+            const auto sent = [&] { return old.size() - m_service->socket().unsentBytes(); };
+            ASSERT_TRUE(waitFor([&] { return sent() > c.cut; })) << sent() << " bytes sent";
+        }
 
         const QByteArray path = QFile::encodeName(pagePath("p/index.txt"));
         // Other line ends and NULs, which would break the frame if they went out as

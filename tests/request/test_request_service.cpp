@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -237,12 +238,12 @@ TEST_F(RequestServiceTest, textThatIsNoRequest_isOnlyLogged)
     client->write(" REQUEST:server1");
     client->flush();
     ASSERT_TRUE(waitFor([&] { return !m_log.isEmpty(); }));
-    // Give a wrongly sent frame time to arrive.
-    waitFor([&] { return client->bytesAvailable() > 0; }, 200);
     EXPECT_EQ(m_log, QByteArrayList {"127.0.0.1  server1\\index.txt"});
-    EXPECT_EQ(client->bytesAvailable(), 0);
     EXPECT_EQ(m_display.statusText(), statusBefore);
     EXPECT_EQ(m_display.requestLabel(), ".");
+    // No frame: the first bytes that come are the frame of a request sent after it.
+    EXPECT_EQ(ask(*client, "REQUEST:nix"),
+              kHeader + "<nix\\index.txt not found on this server>\r\n\r\n<end>");
 }
 
 TEST_F(RequestServiceTest, connectionEvents_followTheNewestClient)
@@ -308,27 +309,37 @@ TEST_F(RequestServiceTest, requestInTwoPieces_isTwoTexts)
     client->flush();
     ASSERT_TRUE(waitFor([&] { return m_log.size() == 3; }));
     EXPECT_EQ(m_log.last(), "127.0.0.1  ver1\\index.txt");
-    waitFor([&] { return client->bytesAvailable() > 0; }, 200);
-    EXPECT_EQ(client->bytesAvailable(), 0);
+    // No frame for "ver1": the first bytes that come are the frame of a request after it.
+    EXPECT_EQ(ask(*client, "REQUEST:nix"),
+              kHeader + "<nix\\index.txt not found on this server>\r\n\r\n<end>");
 }
 
 TEST_F(RequestServiceTest, secondRequestDuringTheWait_isAnsweredToo)
 {
     // The handler runs the event loop and then waits: bytes that arrive meanwhile on the
     // same connection must still be handled as a received text of their own. The client
-    // runs in a thread of its own, so that it can send while the server waits.
+    // runs in a thread of its own, so that it can send while the server waits; the wait
+    // lasts until the second request has arrived.
     page(QStringLiteral("a/index.txt"), "A");
     page(QStringLiteral("b/index.txt"), "B");
     m_inputs.largeDisplay = true;
     m_inputs.delayMs = 300;
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> secondSent = false;
+    m_service->setSleep([&](int ms) {
+        waiting = true;
+        wwwtest::waitWithoutLoop([&] { return secondSent.load(); }, 10000);
+        QThread::msleep(ulong(ms));
+    });
     std::atomic<bool> done = false;
     QByteArray received;
     std::thread client([&] {
         const int fd = connectLoopback(m_port);
         if (fd >= 0) {
             ::send(fd, "REQUEST:a", 9, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            wwwtest::waitWithoutLoop([&] { return waiting.load(); }, 10000);
             ::send(fd, "REQUEST:b", 9, 0);
+            secondSent = true;
             timeval timeout {5, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             char buffer[4096];
@@ -611,24 +622,22 @@ TEST_F(RequestServiceTest, eventsOfDifferentClients_inTheOrderTheyArrived)
         }
         ASSERT_TRUE(wPeer->valid() && vPeer->valid() && yPeer->valid());
 
-        // The sleep of W's request is the moment the clients act; a few milliseconds
-        // between them keep their arrival times apart.
+        // The sleep of W's request is the moment the clients act; each act has arrived at
+        // the server's kernel before the next.
         bool blocked = false;
         m_service->setSleep([&](int) {
             if (blocked)
                 return;
             blocked = true;
-            const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
             const auto vActs = [&] {
                 EXPECT_TRUE(vPeer->send("REQUEST:v"));
-                pause();
-                vPeer->reset();
-                pause();
+                EXPECT_TRUE(vPeer->waitTakenIn());
+                EXPECT_TRUE(vPeer->resetAndWaitTakenIn());
             };
             if (c.vFirst)
                 vActs();
             EXPECT_TRUE(yPeer->send("REQUEST:y"));
-            pause();
+            EXPECT_TRUE(yPeer->waitTakenIn());
             if (!c.vFirst)
                 vActs();
         });
@@ -637,7 +646,16 @@ TEST_F(RequestServiceTest, eventsOfDifferentClients_inTheOrderTheyArrived)
         m_reporter.onConnectionError = [&] {
             logWhenShown = m_log;
             // The message is open: the event loop runs until it is confirmed.
-            yWhileShown = yPeer->receive(isFrame, c.yAnsweredWhileShown ? 5000 : 300);
+            if (c.yAnsweredWhileShown) {
+                yWhileShown = yPeer->receive(isFrame);
+                return;
+            }
+            // Y's handler holds the message open: a client that asks now is answered
+            // meanwhile, and Y, who asked long before, has still got nothing.
+            wwwtest::LoopbackPeer probe(m_port);
+            EXPECT_TRUE(probe.send("REQUEST:w"));
+            EXPECT_EQ(probe.receive(isFrame), kHeader + "W\r\n\r\n<end>");
+            yWhileShown = yPeer->receive(isFrame, 0);
         };
 
         ASSERT_TRUE(wPeer->send("REQUEST:w"));
@@ -650,7 +668,7 @@ TEST_F(RequestServiceTest, eventsOfDifferentClients_inTheOrderTheyArrived)
                   QStringList {QStringLiteral("Fehler bei Verbindung zu 127.0.0.1")});
         EXPECT_EQ(logWhenShown.join(" | ").toStdString(), c.logWhenShown.join(" | ").toStdString());
         EXPECT_EQ(isFrame(yWhileShown), c.yAnsweredWhileShown);
-        EXPECT_EQ(m_log.size(), 3);
+        EXPECT_EQ(m_log.size(), c.yAnsweredWhileShown ? 3 : 4); // and the probe's request
 
         wPeer.reset();
         yPeer.reset();
@@ -706,6 +724,17 @@ TEST_F(RequestServiceTest, outOfDescriptors_acceptsAgainOnceOneIsFree)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, "REQUEST:a", 9, 0), 9);
 
+    // A pair of sockets made ready once the limit is low: its notifier fires in a round
+    // of the loop that also looked at the listener, whose connection waits all along.
+    int marker[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, marker), 0);
+    bool markerFired = false;
+    auto markerNotifier = std::make_unique<QSocketNotifier>(marker[1], QSocketNotifier::Read);
+    QObject::connect(markerNotifier.get(), &QSocketNotifier::activated, [&] {
+        markerFired = true;
+        markerNotifier->setEnabled(false);
+    });
+
     // No descriptor is free below the limit, so accept() fails with EMFILE.
     rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -715,9 +744,14 @@ TEST_F(RequestServiceTest, outOfDescriptors_acceptsAgainOnceOneIsFree)
     rlimit low = saved;
     low.rlim_cur = rlim_t(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    waitFor([] { return false; }, 300);
+    const bool sent = ::write(marker[0], "m", 1) == 1;
+    const bool looked = sent && waitFor([&] { return markerFired; });
     const int acceptedMeanwhile = m_service->socket().connectionCount();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    markerNotifier.reset();
+    ::close(marker[0]);
+    ::close(marker[1]);
+    EXPECT_TRUE(looked);
     EXPECT_EQ(acceptedMeanwhile, 0);
 
     // With a descriptor free again the waiting client is accepted and answered.

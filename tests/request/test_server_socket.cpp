@@ -18,11 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace www;
@@ -281,21 +279,23 @@ TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
         }
         handlers.events.clear();
 
-        // The loop does not run meanwhile; a few milliseconds keep the arrivals apart.
+        // The loop does not run meanwhile. Each step has arrived at the server's kernel
+        // before the next one is taken.
         for (const Step &step : c.steps) {
             Peer &peer = *peers[size_t(step.peer)];
             switch (step.act) {
             case Act::Send:
                 ASSERT_TRUE(peer.send(QByteArray(1, char('a' + step.peer)).constData()));
+                ASSERT_TRUE(peer.waitTakenIn());
                 break;
             case Act::End:
                 peer.endWriting();
+                ASSERT_TRUE(peer.waitTakenIn());
                 break;
             case Act::Reset:
-                peer.reset();
+                ASSERT_TRUE(peer.resetAndWaitTakenIn());
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
 
         EXPECT_TRUE(waitFor([&] { return handlers.events.size() >= c.events.size(); }));
@@ -303,9 +303,9 @@ TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
     }
 }
 
-// Every read handler runs the event loop until all clients have been read, or for a
-// while: the nesting stops at the bound, and the reads that had to wait are raised once
-// a handler returns.
+// Every read handler runs the event loop until the nesting has reached its bound (or all
+// clients have been read): the nesting stops at the bound, and the reads that had to wait
+// are raised once a handler returns.
 TEST(ServerSocket, readHandlersNestedTooDeep_waitAndAreRaisedLater)
 {
     constexpr int kClients = ServerSocket::kMaxNestedReads + 8;
@@ -321,10 +321,17 @@ TEST(ServerSocket, readHandlersNestedTooDeep_waitAndAreRaisedLater)
     int reads = 0;
     int depth = 0;
     int deepest = 0;
+    // Where the nesting stops short of the bound, the handlers wait for nothing: the first
+    // to see that gives up, and the rest do not wait any more.
+    bool gaveUp = false;
     handlers.readHook = [&](ClientSocket *socket) {
         ++reads;
         deepest = std::max(deepest, ++depth);
-        waitFor([&] { return reads == kClients; }, 100);
+        if (!gaveUp) {
+            gaveUp = !waitFor(
+                [&] { return reads == kClients || deepest >= ServerSocket::kMaxNestedReads; },
+                5000);
+        }
         socket->sendText("ok");
         --depth;
     };

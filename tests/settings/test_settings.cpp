@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -227,12 +228,11 @@ TEST_F(UserConfigFixture, unusableProgramDirFallsBackToUserConfigDirCreatedOnFir
 
 TEST_F(UserConfigFixture, readOnlyProgramDirFallsBackToUserConfigDir)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root may write into every directory";
     SystemDirGuard noSystemDir;
     wwwtest::TemporaryDir program;
     QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(FindConfigDir(bytesOf(program.path())), userDir());
+    wwwtest::RunAsNobody({bytesOf(program.path()), bytesOf(m_home.path())},
+                         [&] { EXPECT_EQ(FindConfigDir(bytesOf(program.path())), userDir()); });
     QFile::setPermissions(program.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -444,28 +444,27 @@ TEST_F(SaveFixture, missingConfigDirFailsWithMessageAndCreatesNothing)
 
 TEST_F(SaveFixture, readOnlyConfigDirFailsAndLeavesOldFileWhole)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root may write into a read-only directory";
     ASSERT_TRUE(wwwtest::writeFile(iniFile(), sharedFile));
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QString error;
-    const bool saved = SaveServerSettings(iniPath(), "10.0.0.8", "x", "y", &error);
+    wwwtest::RunAsNobody({bytesOf(m_dir.path())}, [&] {
+        QString error;
+        EXPECT_FALSE(SaveServerSettings(iniPath(), "10.0.0.8", "x", "y", &error));
+        EXPECT_EQ(error, expectedMessage(iniPath()));
+    });
     QFile::setPermissions(m_dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(error, expectedMessage(iniPath()));
     EXPECT_EQ(wwwtest::readFile(iniFile()), sharedFile);
 }
 
 TEST_F(SaveFixture, readOnlyFileFailsAndStaysUnchanged)
 {
-    if (wwwtest::runningAsRoot())
-        GTEST_SKIP() << "root may write a read-only file";
     ASSERT_TRUE(wwwtest::writeFile(iniFile(), sharedFile));
     QFile::setPermissions(iniFile(), QFileDevice::ReadOwner);
-    QString error;
-    EXPECT_FALSE(SaveServerSettings(iniPath(), "10.0.0.8", "x", "y", &error));
-    EXPECT_EQ(error, expectedMessage(iniPath()));
+    wwwtest::RunAsNobody({bytesOf(m_dir.path())}, [&] {
+        QString error;
+        EXPECT_FALSE(SaveServerSettings(iniPath(), "10.0.0.8", "x", "y", &error));
+        EXPECT_EQ(error, expectedMessage(iniPath()));
+    });
     EXPECT_EQ(wwwtest::readFile(iniFile()), sharedFile);
 }
 

@@ -204,8 +204,9 @@ private Q_SLOTS:
         QTest::mouseClick(childOf<QToolButton>(g, "closeButton"), Qt::LeftButton);
         QVERIFY(!g.isVisible());
         QVERIFY(!largeDisplaySwitchOf(w)->isChecked());
+        // The main window's activation, and what it set going, do not bring it back.
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTest::qWait(50);
+        QVERIFY(wwwtest::waitForPostedEvents());
         QVERIFY(!g.isVisible());
         QVERIFY(!largeDisplaySwitchOf(w)->isChecked());
     }

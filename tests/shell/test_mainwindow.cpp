@@ -64,6 +64,22 @@ QImage repaintedPixels(RequestLogView *list)
     return list->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -380,11 +396,13 @@ private Q_SLOTS:
         QTRY_VERIFY(shown() == repainted());
         // Requests as a class sends them: two lines each (the second within a frame of
         // the first), painted in between.
+        PaintCounter painted(list->viewport());
         for (int i = 0; i < 30; ++i) {
-            QTest::qWait(20);
             burst(1, "page ");
             QCoreApplication::processEvents();
             burst(1, "not found ");
+            const int before = painted.paints;
+            QTRY_VERIFY(painted.paints > before);
         }
         QTRY_COMPARE(list->firstVisibleRow(), 104 - list->visibleRowCount());
         QTRY_VERIFY(shown() == repainted());
@@ -512,10 +530,10 @@ private Q_SLOTS:
                 QVERIFY(aPeer.send("REQUEST:a"));
                 return;
             }
+            // Each act has arrived at the server's kernel before the next.
             QVERIFY(vPeer.send("REQUEST:v"));
-            QThread::msleep(5);
-            vPeer.reset();
-            QThread::msleep(5);
+            QVERIFY(vPeer.waitTakenIn());
+            QVERIFY(vPeer.resetAndWaitTakenIn());
             if (!yAfterTheMessageOpened)
                 QVERIFY(yPeer->send("REQUEST:y"));
         });
@@ -527,10 +545,9 @@ private Q_SLOTS:
             ++rounds;
             if (vInsideA && rounds == 2) { // A's
                 QVERIFY(vPeer.send("REQUEST:v"));
-                QThread::msleep(5);
+                QVERIFY(vPeer.waitTakenIn());
             } else if (vInsideA && rounds == 3) { // V's
-                vPeer.reset();
-                QThread::msleep(5);
+                QVERIFY(vPeer.resetAndWaitTakenIn());
             }
             www::ProcessPendingEvents();
         });
@@ -681,6 +698,9 @@ private Q_SLOTS:
         ServerWindow &w = *f.form;
         w.show();
         QTRY_VERIFY(f.large->isVisible());
+        // The start timer brings the large display to the front once more; after that the
+        // main window keeps the focus it is given.
+        QTRY_VERIFY(!w.startPending());
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         largeDisplaySwitchOf(w)->setChecked(false);
@@ -693,9 +713,10 @@ private Q_SLOTS:
         });
         www::ShowMessage(&w, QStringLiteral("Fehler bei Verbindung zu 127.0.0.1"));
         // Without a window manager nobody hands the activation back; do it as one would.
+        // The activation, and what it set going, leave the large display off.
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTest::qWait(50);
+        QVERIFY(wwwtest::waitForPostedEvents());
         QVERIFY(!largeDisplaySwitchOf(w)->isChecked());
         QVERIFY(!f.large->isVisible());
     }

@@ -15,10 +15,11 @@
 #include <QThread>
 
 #include <csignal>
-#include <fcntl.h>
+#include <cstdio>
 #include <functional>
-#include <poll.h>
 #include <string>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ inline GuardedOutcome RunGuarded(const std::function<std::string()> &body, int w
     }
     QElapsedTimer clock;
     clock.start();
+    // What the parent has buffered would otherwise be written a second time by the child.
+    std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(pipe[0]);

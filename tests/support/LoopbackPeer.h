@@ -5,10 +5,15 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <cstring>
 #include <functional>
 
+#include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +27,7 @@ class LoopbackPeer
 public:
     explicit LoopbackPeer(quint16 port)
         : m_fd(connectLoopback(port))
+        , m_serverPort(port)
     {
     }
     ~LoopbackPeer()
@@ -47,6 +53,33 @@ public:
         ::close(m_fd);
         m_fd = -1;
     }
+    // Waits, running no event loop, until the server's kernel has acknowledged all this
+    // peer sent, its end included: whatever is sent after it arrives behind it, also while
+    // the server's program is busy. False after timeoutMs.
+    bool waitTakenIn(int timeoutMs = 5000) const
+    {
+        return waitWithoutLoop(
+            [this] {
+                int unacknowledged = -1;
+                return ::ioctl(m_fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+            },
+            timeoutMs);
+    }
+
+    // reset(), then waits, running no event loop, until the server's kernel has taken the
+    // reset in: its side of the connection has left the kernel's table of connections.
+    // False after timeoutMs.
+    bool resetAndWaitTakenIn(int timeoutMs = 5000)
+    {
+        sockaddr_in own {};
+        socklen_t length = sizeof own;
+        if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&own), &length) != 0)
+            return false;
+        reset();
+        const quint16 ownPort = ntohs(own.sin_port);
+        return waitWithoutLoop([&] { return !serverSideListed(ownPort); }, timeoutMs);
+    }
+
     // Runs the server's loop until done(received) holds, the server has closed or the
     // time is up; the bytes this call received.
     QByteArray receive(const std::function<bool(const QByteArray &)> &done = {},
@@ -73,7 +106,29 @@ public:
     bool ended() const { return m_ended; }
 
 private:
+    // Whether /proc/net/tcp or tcp6 lists a connection from the server's port to ownPort.
+    bool serverSideListed(quint16 ownPort) const
+    {
+        for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile file(QString::fromLatin1(table));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const QByteArrayList fields = line.simplified().split(' ');
+                if (fields.size() < 3)
+                    continue;
+                const auto portOf = [](const QByteArray &address) {
+                    return address.mid(address.lastIndexOf(':') + 1).toUInt(nullptr, 16);
+                };
+                if (portOf(fields[1]) == m_serverPort && portOf(fields[2]) == ownPort)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     int m_fd = -1;
+    quint16 m_serverPort = 0;
     bool m_ended = false;
 };
 

@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -62,6 +64,27 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool waitWithoutLoop(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+bool waitForPostedEvents(int timeoutMs)
+{
+    // The receiver goes with this call: a marker still queued after a timeout is dropped.
+    QObject receiver;
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &receiver, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    return waitFor([&delivered] { return delivered; }, timeoutMs);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

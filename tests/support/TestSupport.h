@@ -39,6 +39,16 @@ bool removeTree(const QByteArray &path);
 // Runs the event loop until pred() holds or timeoutMs passes; returns pred().
 bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
 
+// Waits until done() holds or timeoutMs passes, running no event loop: for another thread
+// than the loop's, or while the loop must not run. Returns done().
+bool waitWithoutLoop(const std::function<bool()> &done, int timeoutMs = 5000);
+
+// Runs the event loop until an event posted now has been delivered; false after
+// timeoutMs. Whatever was posted before it (what an input event or a handler set going:
+// a queued signal, a QTimer::singleShot(0)) has then been delivered too: the positive
+// signal to wait for before checking that something did not happen.
+bool waitForPostedEvents(int timeoutMs = 5000);
+
 // Writes bytes to a file, creating parent directories; returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
@@ -47,7 +57,7 @@ QByteArray readFile(const QString &path);
 // connection from the listen queue, so this works before the server's loop has run.
 int connectLoopback(quint16 port);
 
-// True when running as root, where permission tests cannot work.
+// True when running as root, whom no permission bits stop (see Unprivileged.h).
 bool runningAsRoot();
 
 // Sends request on the blocking socket fd and reads until the end marker; empty when no

@@ -115,6 +115,7 @@ private:
                     abrupt = true;
                     break;
                 }
+                // A slow sender on purpose: each piece arrives on its own.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         }
