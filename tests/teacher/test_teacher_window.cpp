@@ -358,8 +358,6 @@ private Q_SLOTS:
             for (int dy = -2; dy <= 2 && !found; ++dy)
                 found = near(picture.pixelColor(quarter.toPoint() + QPoint(dx, dy)),
                              OutcomeColour(Outcome(outcome)));
-        if (!found)
-            picture.save(QStringLiteral("/tmp/arrow-%1.png").arg(outcome));
         QVERIFY2(found, qPrintable(describe(picture.pixelColor(quarter.toPoint())) + QStringLiteral(" at %1,%2").arg(quarter.x()).arg(quarter.y())));
 
         // Fading: half way it is paler, and at the end it is gone.
@@ -557,7 +555,6 @@ private Q_SLOTS:
         const ClassMapLayout &layout = f.map()->currentLayout();
         QCOMPARE(layout.grid.tiles.size(), 30);
         const QRectF whole(QPointF(0, 0), QSizeF(mapSize));
-        f.map()->grab().save(QStringLiteral("/tmp/proj-%1.png").arg(screen.width()));
         int smallest = 1000;
         int smallestShort = 1000;
         for (int i = 0; i < 30; ++i) {
