@@ -6,6 +6,7 @@
 #include "browser/ProtocolView.h"
 #include "browser/ReportHtml.h"
 #include "client/LinkFinder.h"
+#include "classroom/ClassSettings.h"
 #include "client/Target.h"
 #include "settings/IniFile.h"
 #include "text/Cp1252.h"
@@ -79,6 +80,8 @@ BrowserWindow::BrowserWindow(const Options &options, QWidget *parent)
     connect(&m_serversTimer, &QTimer::timeout, this, [this] { updateServerList(); });
 
     restorePreferences();
+    m_classListener.setView(&m_classView);
+    connect(&m_classView, &ClassView::machinesChanged, this, [this] { updateOnline(); });
     m_names.refresh();
     updateServerList(true);
     showWelcome();
@@ -332,8 +335,12 @@ void BrowserWindow::buildWidgets()
     m_serverList->setAllColumnsShowFocus(true);
     // Every row is one line of text: the view need not measure each of a large class.
     m_serverList->setUniformRowHeights(true);
-    m_serverList->setHeaderLabels(
-        {QStringLiteral("Adresse"), QStringLiteral("Servername"), QStringLiteral("Platz")});
+    m_serverList->setHeaderLabels({QStringLiteral("Adresse"), QStringLiteral("Servername"),
+                                   QStringLiteral("Platz"), QStringLiteral("Online")});
+    // Every column as wide as its widest entry: the panel grows to show them whole.
+    m_serverList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_serverList->header()->setStretchLastSection(false);
+    m_serverList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_serverList->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste öffnet die Startseite"));
     serversLayout->addWidget(m_serverList, 1);
     serversLayout->addWidget(m_serversSource);
@@ -730,16 +737,30 @@ void BrowserWindow::updateServerList(bool force)
     const bool changed = m_names.refresh();
     if (!changed && !force)
         return;
+    listenToTheClass();
     m_serverList->clear();
+    const QIcon twice = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (const ClassMachine &machine : m_names.machines()) {
-        auto *item = new QTreeWidgetItem(m_serverList, {text(machine.address), text(machine.name),
-                                                        text(machine.platz)});
+        const bool given2 = m_names.nameGivenTwice(machine);
+        auto *item = new QTreeWidgetItem(
+            m_serverList, {text(machine.address),
+                           text(machine.name) + (given2 ? QStringLiteral(" (doppelt)") : QString()),
+                           text(machine.platz)});
         // A server is opened by its name; one without a name by its address, which the
         // server there answers with its own start page.
         item->setData(0, Qt::UserRole, machine.name.isEmpty() ? machine.address : machine.name);
+        item->setData(1, Qt::UserRole, given2);
+        if (given2) {
+            const Resolution first = m_names.resolve(machine.name);
+            item->setIcon(1, twice);
+            item->setForeground(1, QColor(0xa3, 0x3a, 0x00));
+            item->setToolTip(1, QStringLiteral("Diesen Namen haben mehrere Rechner. Wer ihn "
+                                               "eingibt, kommt zu %1 (dem ersten in www.ini).")
+                                    .arg(text(first.address)));
+        }
     }
-    m_serverList->resizeColumnToContents(0);
-    m_serverList->resizeColumnToContents(1);
+    updateOnline();
+    fitServerList();
     const QString file = QFile::decodeName(m_names.iniPath());
     switch (m_names.fileState()) {
     case NameService::FileState::Missing:
@@ -757,6 +778,58 @@ void BrowserWindow::updateServerList(bool force)
         m_serversSource->setText(QStringLiteral("Aus ") + file + QStringLiteral(", Port ")
                                  + QString::number(port()));
         break;
+    }
+}
+
+void BrowserWindow::fitServerList()
+{
+    // The panel as wide as the columns, so that none is cut at its default size.
+    int width = 0;
+    for (int column = 0; column < m_serverList->columnCount(); ++column) {
+        if (!m_serverList->isColumnHidden(column))
+            width += m_serverList->header()->sectionSize(column);
+    }
+    width += 2 * m_serverList->frameWidth()
+             + m_serverList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+    m_serverList->setMinimumWidth(width);
+}
+
+void BrowserWindow::listenToTheClass()
+{
+    // Only listening: the browser never announces anything itself. The class's switch in
+    // www.ini says whether there is anything to hear; without it the column stays hidden.
+    const ClassSettings settings = ReadClassSettings(m_names.iniPath());
+    m_classOn = settings.announce;
+    QList<RosterEntry> roster;
+    for (const ClassMachine &machine : m_names.machines())
+        roster.append({machine.address, machine.domain, machine.platz});
+    m_classView.setRoster(roster);
+    if (m_classOn && m_classListener.port() != settings.port) {
+        m_classListener.close();
+        QString error;
+        if (!m_classListener.listen(settings.port, &error))
+            statusBar()->showMessage(QStringLiteral("Klassenport %1 nicht offen: %2")
+                                         .arg(settings.port)
+                                         .arg(error),
+                                     10000);
+    } else if (!m_classOn) {
+        m_classListener.close();
+    }
+    m_serverList->setColumnHidden(3, !m_classOn);
+}
+
+void BrowserWindow::updateOnline()
+{
+    if (!m_classOn)
+        return;
+    for (int row = 0; row < m_serverList->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = m_serverList->topLevelItem(row);
+        const bool online = m_classView.isOnline(toCp1252(item->text(0)));
+        item->setText(3, online ? QStringLiteral("● ja") : QStringLiteral("– nein"));
+        item->setForeground(3, online ? QColor(0x1b, 0x5e, 0x20) : QColor(0x75, 0x75, 0x75));
+        item->setToolTip(3, online ? QStringLiteral("Der Server dort meldet sich.")
+                                   : QStringLiteral("Von dort kam in den letzten Sekunden keine "
+                                                    "Meldung: Läuft der WWW-Server dort?"));
     }
 }
 

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "classroom/ClassListener.h"
+#include "classroom/ClassView.h"
 #include "client/BrowseHistory.h"
 #include "client/NameService.h"
 #include "client/PageRequest.h"
@@ -87,6 +89,9 @@ private:
     void updateActions();
     void updateProtocol();
     void updateServerList(bool force = false);
+    void fitServerList();
+    void listenToTheClass();
+    void updateOnline();
     void rememberAddress(const QByteArray &target);
 
     // Shows what the core reports: a page, a page with a notice, or a message.
@@ -104,6 +109,10 @@ private:
     NameService m_names;
     PageRequest m_request;
     BrowseHistory m_history;
+    // Who of the class is online, as far as the servers' announcements tell.
+    ClassView m_classView;
+    ClassListener m_classListener;
+    bool m_classOn = false;
     std::unique_ptr<QSettings> m_preferences;
 
     // The visit shown now.

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "protocol/Wire.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
@@ -42,11 +44,9 @@ struct Announcement
         Presence, // "DA": the server runs; sent every two seconds
         Request,  // "ANFRAGE": the server has answered one request
     };
-    enum class Outcome {
-        Page,     // "Seite": a page frame
-        NotFound, // "nicht gefunden": a not-found frame
-        Error,    // "Fehler": an error frame (empty target)
-    };
+    // How the request was answered: "Seite" (a page frame), "nicht gefunden" (a not-found
+    // frame), "Fehler" (an error frame, for an empty target).
+    using Outcome = AnswerKind;
 
     Kind kind = Kind::Presence;
     QByteArray address; // "Adresse": the sender's own address, as the server names itself

@@ -130,6 +130,61 @@ QList<QByteArray> NameService::serverNames() const
     return names;
 }
 
+bool NameService::nameGivenTwice(const ClassMachine &machine) const
+{
+    if (machine.name.isEmpty())
+        return false;
+    int given = 0;
+    for (const ClassMachine &other : m_machines) {
+        if (EqualsIgnoringAsciiCase(other.name, machine.name) && ++given > 1)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether a and b (lower-cased) are one edit apart: one byte inserted, deleted or
+// changed, or two neighbours swapped.
+bool oneEditApart(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > 1)
+        return false;
+    qsizetype i = 0;
+    while (i < a.size() && a[i] == b[i])
+        ++i;
+    if (i == b.size())
+        return false; // equal
+    if (a.size() < b.size()) // b has one byte more, at i
+        return a.sliced(i) == b.sliced(i + 1);
+    if (a.sliced(i + 1) == b.sliced(i + 1))
+        return true; // one changed
+    return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i]
+           && a.sliced(i + 2) == b.sliced(i + 2);
+}
+
+} // namespace
+
+QList<QByteArray> NameService::suggestionsFor(const QByteArray &serverPart) const
+{
+    const QByteArray wanted = AsciiLower(CleanServerName(serverPart));
+    if (wanted.isEmpty())
+        return {};
+    const QByteArray withoutWww =
+        wanted.startsWith("www.") ? wanted.sliced(4) : QByteArray();
+    QList<QByteArray> found;
+    for (const QByteArray &name : serverNames()) {
+        const QByteArray folded = AsciiLower(name);
+        if (folded == wanted)
+            continue;
+        if (oneEditApart(folded, wanted) || (!withoutWww.isEmpty() && folded == withoutWww))
+            found.append(name);
+    }
+    return found;
+}
+
 Resolution NameService::resolve(const QByteArray &serverPart)
 {
     refresh();

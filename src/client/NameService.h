@@ -71,6 +71,15 @@ public:
     // The cleaned server names of all machines that have one, in file order, each once.
     QList<QByteArray> serverNames() const;
 
+    // Whether the machine's server name is given to another machine of the class too
+    // (compared as names are resolved: without regard to ASCII letter case).
+    bool nameGivenTwice(const ClassMachine &machine) const;
+
+    // Known server names close to a name the class does not have, for "Meinten Sie ...?":
+    // those one edit away (a letter added, left out, changed, or two neighbours swapped,
+    // letter case aside), and the name without a leading "www.". Each once, in file order.
+    QList<QByteArray> suggestionsFor(const QByteArray &serverPart) const;
+
 private:
     struct Stamp
     {

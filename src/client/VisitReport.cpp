@@ -378,6 +378,18 @@ VisitReport ReportUnresolved(const Resolution &resolution, const NameService &na
     }
     ReportText body {paragraph({text(QStringLiteral("Den Servernamen ")), quoted(resolution.server),
                                 text(QStringLiteral(" gibt es in dieser Klasse nicht."))})};
+    // A typing error is the usual cause: the names close to it come first, as links.
+    if (const QList<QByteArray> close = names.suggestionsFor(resolution.server); !close.isEmpty()) {
+        QList<ReportSpan> spans {text(QStringLiteral("Meinten Sie "))};
+        for (qsizetype i = 0; i < close.size(); ++i) {
+            if (i > 0)
+                spans.append(text(i + 1 == close.size() ? QStringLiteral(" oder ")
+                                                        : QStringLiteral(", ")));
+            spans.append(link(close[i], fromCp1252(close[i])));
+        }
+        spans.append(text(QStringLiteral("?")));
+        body.append(paragraph(spans));
+    }
     body.append(classServers(names));
     body.append(paragraph({strong(QStringLiteral("So bekommt ein Server seinen Namen:")),
                            text(QStringLiteral(" Im Programm WWW-Server den Servernamen eintragen "

@@ -18,6 +18,13 @@ namespace www {
 // where the header is "<received from " + address + " >\r\n\r\n" and the end marker is
 // "\r\n<end>", with nothing after it. Nothing in a page is escaped.
 
+// The three frames a server answers a request message with.
+enum class AnswerKind {
+    Page,     // the page's lines
+    NotFound, // "<path not found on this server>"
+    Error,    // "Fehler in Anfrage": no target
+};
+
 // What a client puts in front of the target.
 inline constexpr char kRequestPrefix[] = "REQUEST:";
 // The end of every frame.

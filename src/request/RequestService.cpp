@@ -87,6 +87,8 @@ void RequestService::onRead(ClientSocket *socket)
         if (received.isEmpty())
             return; // a failed receive: nothing arrived, the error event tells the rest
 
+        // The client that asked, whatever closes its connection meanwhile.
+        const QByteArray client = socket->remoteAddress();
         const ParsedRequest request =
             ParseRequest(received, m_state.localAddress, m_inputs.serverName());
         appendLog(m_state.clientAddress + "  " + request.mappedPath);
@@ -111,6 +113,7 @@ void RequestService::onRead(ClientSocket *socket)
             appendLog(QByteArrayLiteral("Error"));
             socket->sendText(ErrorFrame(m_state.localAddress, request.target));
             m_display.showOutcome(QByteArrayLiteral("fertig"));
+            Q_EMIT requestAnswered(client, request.target, AnswerKind::Error);
             return;
         }
 
@@ -136,6 +139,7 @@ void RequestService::onRead(ClientSocket *socket)
                 return;
             }
             m_display.showOutcome(QByteArrayLiteral("fertig"));
+            Q_EMIT requestAnswered(client, request.target, AnswerKind::Page);
             return;
         }
         case PageRead::Missing:
@@ -145,6 +149,7 @@ void RequestService::onRead(ClientSocket *socket)
         appendLog(QByteArrayLiteral("not found"));
         socket->sendText(NotFoundFrame(m_state.localAddress, request.mappedPath));
         m_display.showOutcome(QByteArrayLiteral("not found"));
+        Q_EMIT requestAnswered(client, request.target, AnswerKind::NotFound);
     });
 }
 

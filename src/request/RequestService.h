@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "protocol/Wire.h"
 #include "request/ServerSocket.h"
 #include "request/ServerState.h"
 
@@ -77,6 +78,11 @@ public:
 Q_SIGNALS:
     // A line for the request log; the view selects the newest line.
     void logLine(const QByteArray &line);
+    // A request message was answered (the frame is queued on its connection, or the
+    // client was gone); client is the connection's own address. Connect it queued to do
+    // anything slow: the frame leaves only when the handler has returned.
+    void requestAnswered(const QByteArray &client, const QByteArray &target,
+                         www::AnswerKind answer);
 
 private:
     void appendLog(const QByteArray &line);

@@ -298,6 +298,7 @@ void ServerWindow::startUp()
         throw UserError(error);
     // 8. to 13.
     m_display.setStatusText(QByteArrayLiteral("Listening..."));
+    startClassAnnouncements();
     m_editor->clear();
     m_editor->document()->setModified(false);
     setPageFile(QByteArray());
@@ -305,6 +306,25 @@ void ServerWindow::startUp()
     m_pages.pagesSaved = false;
     m_startPending = true;
     m_startTimer->start();
+}
+
+void ServerWindow::startClassAnnouncements()
+{
+    // Off unless the class switches it on in www.ini; followed while the program runs.
+    ClassAnnouncements::Options options;
+    options.iniPath = m_state.iniPath;
+    options.localAddress = m_state.localAddress;
+    options.serverName = toCp1252(m_serverName->text());
+    options.seat = toCp1252(m_seat->text());
+    m_classView = std::make_unique<ClassAnnouncements>(options);
+    connect(m_serverName, &QLineEdit::textChanged, m_classView.get(),
+            [this](const QString &text) { m_classView->setServerName(toCp1252(text)); });
+    connect(m_seat, &QLineEdit::textChanged, m_classView.get(),
+            [this](const QString &text) { m_classView->setSeat(toCp1252(text)); });
+    // Queued: the datagram goes out after the frame has left with the handler's return.
+    connect(&m_service, &RequestService::requestAnswered, m_classView.get(),
+            &ClassAnnouncements::requestAnswered, Qt::QueuedConnection);
+    m_classView->start();
 }
 
 void ServerWindow::showEvent(QShowEvent *event)

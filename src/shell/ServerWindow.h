@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "classroom/ClassAnnouncements.h"
 #include "pages/PageSync.h"
 #include "request/DisplayState.h"
 #include "request/RequestLog.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -68,6 +70,8 @@ public:
     PageStore &pageStore() { return m_pages; }
     DisplayState &display() { return m_display; }
     RequestService &service() { return m_service; }
+    // Null until the start-up has listened.
+    ClassAnnouncements *classAnnouncements() { return m_classView.get(); }
     RequestLog &requestLog() { return m_log; }
 
     // Status bar panel 0 (address and port) or 1 (connection state).
@@ -141,6 +145,7 @@ private:
     void buildControls();
     void buildMenu();
     void connectCore();
+    void startClassAnnouncements();
     void onCommitDataRequest(QSessionManager &manager);
     // Runs the close query as a handler; false when it refused the close or failed.
     bool closeAllowed();
@@ -156,6 +161,8 @@ private:
     RequestLog m_log;
     RequestService m_service;
     QPointer<LargeDisplay> m_largeDisplay;
+    // What this server tells the class, once the start-up has read where the class is.
+    std::unique_ptr<ClassAnnouncements> m_classView;
     QPointer<QWidget> m_activeForm; // our last active window, dialogs aside
     QByteArray m_pageFile;
     bool m_settingsChanged = false;

@@ -3,11 +3,13 @@
 #include "BrowserFixture.h"
 
 #include "browser/ProtocolView.h"
+#include "classroom/Announcement.h"
 
 #include <QAction>
 #include <QCompleter>
 #include <QTextBlock>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -15,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include "settings/IniFile.h"
 
@@ -237,6 +240,67 @@ private Q_SLOTS:
         QCOMPARE(f.shown(), QStringLiteral("pageView"));
         QCOMPARE(f.resolution(),
                  QStringLiteral(u"zoo.de → 127.0.0.1 (Name doppelt vergeben, auch 127.0.0.9)"));
+    }
+
+    // The class list marks a name given twice in the list itself, shows every column
+    // whole, and (with the class's switch on) who is online, from listening only.
+    void serverList_marksDoubleNamesAndWhoIsOnline()
+    {
+        BrowserFixture f;
+        QUdpSocket probe; // a free UDP port for the class
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        const quint16 classPort = probe.localPort();
+        probe.close();
+        f.writeIni("[127.0.0.9]\r\nDomain=ZOO.de\r\nPlatz=Fensterreihe hinten links\r\n");
+        QByteArray ini = wwwtest::readFile(QFile::decodeName(f.iniPath()));
+        ini.replace("[common]\r\n", "[common]\r\nKlassenansicht=1\r\nklassen-port="
+                                          + QByteArray::number(classPort) + "\r\n");
+        QVERIFY(wwwtest::writeFile(QFile::decodeName(f.iniPath()), ini));
+        www::BrowserWindow &w = f.start();
+        action(f, "actionServers")->trigger();
+        auto *list = f.child<QTreeWidget>("serverList");
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("zoo.de (doppelt)"));
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("tiere.de"));
+        QCOMPARE(list->topLevelItem(2)->text(1), QStringLiteral("ZOO.de (doppelt)"));
+        QVERIFY(list->topLevelItem(2)->toolTip(1).contains(QStringLiteral("127.0.0.1")));
+        QVERIFY(!list->isColumnHidden(3));
+        // No column cut: each is as wide as its widest entry, and all fit the panel.
+        int total = 0;
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                const int needed =
+                    list->fontMetrics().horizontalAdvance(list->topLevelItem(row)->text(column));
+                QVERIFY2(list->header()->sectionSize(column) >= needed,
+                         qPrintable(list->topLevelItem(row)->text(column)));
+            }
+            total += list->header()->sectionSize(column);
+        }
+        QTRY_VERIFY(total <= list->viewport()->width());
+
+        // 127.0.0.2 announces itself: it is online, the others not.
+        QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("– nein"));
+        www::Announcement presence;
+        presence.address = "127.0.0.2";
+        presence.serverName = "tiere.de";
+        QUdpSocket sender;
+        QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+        sender.writeDatagram(www::FormatAnnouncement(presence), QHostAddress::LocalHost,
+                             classPort);
+        QTRY_COMPARE(list->topLevelItem(1)->text(3), QStringLiteral("● ja"));
+        QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("– nein"));
+        Q_UNUSED(w);
+    }
+
+    // Without the class's switch there is nothing to hear, and no online column.
+    void serverList_withoutTheClassSwitch_hasNoOnlineColumn()
+    {
+        BrowserFixture f;
+        f.start();
+        action(f, "actionServers")->trigger();
+        auto *list = f.child<QTreeWidget>("serverList");
+        QTRY_COMPARE(list->topLevelItemCount(), 2);
+        QVERIFY(list->isColumnHidden(3));
     }
 
     void linkClick_opensTheOtherServer_andHoverShowsTheTarget()

@@ -232,4 +232,43 @@ TEST_F(NameServiceChanges, unreadableFileIsReported)
     EXPECT_EQ(names.fileState(), NameService::FileState::Unreadable);
 }
 
+// For a name the class does not have: the names one edit away, and the name without a
+// leading "www.".
+TEST(NameSuggestions, closeNamesForATypingError)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QFile::encodeName(dir.path()) + "/www.ini";
+    ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(ini),
+                                   "[common]\r\n[10.0.0.8]\r\nDomain=zoo.de\r\n"
+                                   "[10.0.0.9]\r\nDomain=Zoo.com\r\n[10.0.0.10]\r\n"
+                                   "Domain=schule.de\r\n[10.0.0.11]\r\nDomain=ZOO.DE\r\n"));
+    NameService names(ini);
+    names.refresh();
+    const struct
+    {
+        QByteArray typed;
+        QList<QByteArray> suggested;
+    } cases[] = {
+        {"zo.de", {"zoo.de"}},              // a letter left out
+        {"zooo.de", {"zoo.de"}},            // one too many
+        {"zoi.de", {"zoo.de"}},             // one changed
+        {"ozo.de", {"zoo.de"}},             // two swapped
+        {"www.zoo.de", {"zoo.de"}},         // the web's habit
+        {"http://www.schule.de", {"schule.de"}},
+        {"zoo.co", {"Zoo.com"}},
+        {"ZO.DE", {"zoo.de"}},              // letter case aside
+        {"tiere.de", {}},
+        {"zoo.de", {}},                     // known: nothing to suggest
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(names.suggestionsFor(c.typed), c.suggested) << c.typed.constData();
+
+    // "zoo.de" and "ZOO.DE" are one name given twice; the others are not.
+    QList<bool> twice;
+    for (const www::ClassMachine &machine : names.machines())
+        twice.append(names.nameGivenTwice(machine));
+    EXPECT_EQ(twice, (QList<bool> {true, false, false, true}));
+}
+
 } // namespace

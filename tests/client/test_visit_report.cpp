@@ -333,7 +333,10 @@ TEST_F(ClassList, unknownName_listsTheNamedServersAsLinks)
     EXPECT_TRUE(report.plainText().contains(QStringLiteral("zoo.de – 10.0.0.8, Platz 3\n"
                                                            "schule.de – 10.0.0.10")))
         << report.plainText().toStdString();
-    EXPECT_EQ(report.linkTargets(), (QList<QByteArray> {"zoo.de", "schule.de"}));
+    // First the name it is a typing error of, then the list.
+    EXPECT_TRUE(report.plainText().contains(QStringLiteral("\nMeinten Sie zoo.de?\n")))
+        << report.plainText().toStdString();
+    EXPECT_EQ(report.linkTargets(), (QList<QByteArray> {"zoo.de", "zoo.de", "schule.de"}));
 }
 
 TEST_F(ClassList, missingOrNamelessClass_saysSo)

@@ -3,6 +3,8 @@
 #include "LoopbackPeer.h"
 #include "ShellFixture.h"
 
+#include "classroom/Announcement.h"
+#include "classroom/ClassListener.h"
 #include "request/PendingEvents.h"
 #include "text/Cp1252.h"
 
@@ -578,6 +580,50 @@ private Q_SLOTS:
         for (int i = 0; i < w.requestLog().count(); ++i)
             logged << w.requestLog().line(i);
         QCOMPARE(logged, expected);
+    }
+
+    // With the class's switch on in www.ini the window tells the class about its server:
+    // presence with the name as typed now, and one datagram per answered request.
+    void classSwitchOn_announcesPresenceAndRequests()
+    {
+        www::ClassListener listener;
+        QString error;
+        QVERIFY2(listener.listen(0, &error), qPrintable(error));
+        QList<www::Announcement> heard;
+        connect(&listener, &www::ClassListener::datagramReceived, this,
+                [&](const QByteArray &bytes) {
+                    if (const auto a = www::ParseAnnouncement(bytes); a && a->address == "10.0.0.7")
+                        heard.append(*a);
+                });
+        ShellFixture f("www-port=0\r\nKlassenansicht=1\r\nklassen-port="
+                           + QByteArray::number(listener.port()) + "\r\n",
+                       "Domain=zoo.de\r\nPlatz=3\r\n");
+        ShellFixture::write(f.filesDir + "www/zoo.de/index.txt", "Zoo\r\n");
+        f.start();
+        ServerWindow &w = *f.form;
+        QVERIFY(w.classAnnouncements() && w.classAnnouncements()->isEnabled());
+        const auto presenceNamed = [&](const QByteArray &name) {
+            for (const www::Announcement &a : std::as_const(heard))
+                if (a.kind == www::Announcement::Kind::Presence && a.serverName == name)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(presenceNamed("zoo.de"), 10000);
+        serverNameOf(w)->setText(QStringLiteral("tierpark.de"));
+        QTRY_VERIFY_WITH_TIMEOUT(presenceNamed("tierpark.de"), 10000);
+
+        wwwtest::LoopbackPeer peer(f.port());
+        QVERIFY(peer.send("REQUEST:zoo.de"));
+        QVERIFY(peer.receive([](const QByteArray &b) { return b.endsWith("\r\n<end>"); })
+                    .contains("Zoo"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(heard.cbegin(), heard.cend(),
+                                             [](const www::Announcement &a) {
+                                                 return a.kind == www::Announcement::Kind::Request
+                                                        && a.target == "zoo.de"
+                                                        && a.client == "127.0.0.1"
+                                                        && a.outcome == www::AnswerKind::Page;
+                                             }),
+                                 10000);
     }
 
     void beenden_closesAndDestroyClosesTheSocketQuietly()

@@ -100,6 +100,8 @@ public:
         QByteArray filesDir;        // pages below filesDir/www/
         bool refuseOpenat2 = false; // the kernel "has no" openat2()
         rlimit openFiles {0, 0};    // RLIMIT_NOFILE of the child; a hard limit 0: inherited
+        QByteArray address = "10.0.0.7"; // LOCAL_ADDRESS
+        QStringList arguments;           // further options
     };
 
     ~ServerdProcess() { stop(); }
@@ -109,8 +111,8 @@ public:
         return QStringLiteral(WWW_SERVERD); // the built program, given by the tests' CMake helper
     }
 
-    // Starts the server for 10.0.0.7 / server1 and waits until it listens; false (with
-    // what it wrote) when it does not.
+    // Starts the server for options.address (10.0.0.7) / server1 and waits until it
+    // listens; false (with what it wrote) when it does not.
     bool start(const Options &options, QString *why)
     {
         m_port = FreeLoopbackPort();
@@ -144,11 +146,14 @@ public:
             m_process.setProcessEnvironment(environment);
         }
         m_process.start(program(),
-                        {QStringLiteral("--config-dir"), QFile::decodeName(options.configDir),
-                         QStringLiteral("--files-dir"), QFile::decodeName(options.filesDir),
-                         QStringLiteral("--server-name"), QStringLiteral("server1"),
-                         QStringLiteral("--port"), QString::number(m_port),
-                         QStringLiteral("10.0.0.7")});
+                        QStringList {QStringLiteral("--config-dir"),
+                                     QFile::decodeName(options.configDir),
+                                     QStringLiteral("--files-dir"),
+                                     QFile::decodeName(options.filesDir),
+                                     QStringLiteral("--server-name"), QStringLiteral("server1"),
+                                     QStringLiteral("--port"), QString::number(m_port)}
+                            + options.arguments
+                            + QStringList {QString::fromLatin1(options.address)});
         if (!m_process.waitForStarted(10000)) {
             *why = m_process.errorString();
             return false;

@@ -93,8 +93,12 @@ TEST_P(ServerdDescriptors, connectedClientIsServedWhenIdleConnectionsTakeEveryDe
     constexpr rlim_t kLimit = 64;
     wwwtest::ServerdProcess server;
     QString why;
-    ASSERT_TRUE(server.start(
-        {m_base + "/config", m_base + "/files/", refuseOpenat2, {kLimit, kLimit}}, &why))
+    wwwtest::ServerdProcess::Options options;
+    options.configDir = m_base + "/config";
+    options.filesDir = m_base + "/files/";
+    options.refuseOpenat2 = refuseOpenat2;
+    options.openFiles = {kLimit, kLimit};
+    ASSERT_TRUE(server.start(options, &why))
         << why.toStdString();
     const qint64 pid = server.process().processId();
 
@@ -151,7 +155,11 @@ TEST(ServerdOpenFileLimit, softLimitIsRaisedToTheHardLimit)
         GTEST_SKIP() << "the hard limit of open files is " << own.rlim_max;
     wwwtest::ServerdProcess server;
     QString why;
-    ASSERT_TRUE(server.start({base, base + "/files/", false, {64, hard}}, &why))
+    wwwtest::ServerdProcess::Options options;
+    options.configDir = base;
+    options.filesDir = base + "/files/";
+    options.openFiles = {64, hard};
+    ASSERT_TRUE(server.start(options, &why))
         << why.toStdString();
     rlimit seen {};
     ASSERT_EQ(::prlimit(pid_t(server.process().processId()), RLIMIT_NOFILE, nullptr, &seen), 0);

@@ -38,7 +38,11 @@ TEST_P(ServerdExchangeRace, noFrameCarriesAnOutsideFile)
 
     wwwtest::ServerdProcess server;
     QString why;
-    ASSERT_TRUE(server.start({base + "/config", filesDir, refuseOpenat2, {}}, &why))
+    wwwtest::ServerdProcess::Options options;
+    options.configDir = base + "/config";
+    options.filesDir = filesDir;
+    options.refuseOpenat2 = refuseOpenat2;
+    ASSERT_TRUE(server.start(options, &why))
         << why.toStdString();
 
     wwwtest::ExchangeRace race(filesDir + "www/", server.port(), 2, wwwtest::RaceDurationMs());

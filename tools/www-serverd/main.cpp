@@ -5,6 +5,7 @@
 // status texts, warnings and error reports to stderr (marked with their priority when
 // stderr is the systemd journal).
 
+#include "classroom/ClassAnnouncements.h"
 #include "request/DisplayState.h"
 #include "request/EpollEventDispatcher.h"
 #include "request/FileDescriptors.h"
@@ -145,6 +146,11 @@ const char kHelp[] =
     "                      (www.ini: www-files, default: the system's temporary directory)\n"
     "  --server-name NAME  the server name that a request for LOCAL_ADDRESS stands for\n"
     "                      (www.ini: Domain in this machine's section)\n"
+    "  --announce          tell the class about this server and every request it answers\n"
+    "                      (UDP datagrams on the class port, see www-class), whatever\n"
+    "                      www.ini says (www.ini: Klassenansicht=1 in [common], followed\n"
+    "                      while the server runs)\n"
+    "  --no-announce       never announce, whatever www.ini says\n"
     "  -h, --help          show this help\n"
     "  --version           show the version\n"
     "\n"
@@ -161,7 +167,7 @@ const char kHelp[] =
 
 // Reads the options into overrides; the exit status when the program must end now.
 std::optional<int> readCommandLine(int argc, char **argv, www::ConfigOverrides *overrides,
-                                   QByteArrayList *address)
+                                   QByteArrayList *address, std::optional<bool> *announce)
 {
     www::CommandLine cli(QStringLiteral("www-serverd"), QString::fromLatin1(kSynopsis),
                          QString::fromLatin1(kHelp));
@@ -169,8 +175,16 @@ std::optional<int> readCommandLine(int argc, char **argv, www::ConfigOverrides *
     cli.addOption({QStringLiteral("port")}, QStringLiteral("N"));
     cli.addOption({QStringLiteral("files-dir")}, QStringLiteral("DIR"));
     cli.addOption({QStringLiteral("server-name")}, QStringLiteral("NAME"));
+    cli.addOption({QStringLiteral("announce")});
+    cli.addOption({QStringLiteral("no-announce")});
     if (const std::optional<int> exit = cli.parse(argc, argv, 0, 1))
         return exit;
+    if (cli.isSet(QStringLiteral("announce")) && cli.isSet(QStringLiteral("no-announce")))
+        return cli.usageError(QStringLiteral("--announce and --no-announce exclude each other"));
+    if (cli.isSet(QStringLiteral("announce")))
+        *announce = true;
+    else if (cli.isSet(QStringLiteral("no-announce")))
+        *announce = false;
     std::optional<quint16> port;
     if (!cli.readPort(QStringLiteral("port"), &port))
         return www::kExitUsage;
@@ -199,7 +213,9 @@ int main(int argc, char **argv)
     www::FixedRequestInputs inputs;
     www::ConfigOverrides overrides;
     QByteArrayList address;
-    if (const std::optional<int> exit = readCommandLine(argc, argv, &overrides, &address))
+    std::optional<bool> announce;
+    if (const std::optional<int> exit =
+            readCommandLine(argc, argv, &overrides, &address, &announce))
         return *exit;
     www::SetUpProgramLog("www-serverd", writeStderrLine);
 
@@ -300,6 +316,27 @@ int main(int argc, char **argv)
                                  : QStringLiteral("the defaults (not read: %1)")
                                        .arg(QFile::decodeName(state.iniPath))));
     display.setStatusText(QByteArrayLiteral("Listening..."));
+
+    // The class's view of this server: off unless the class or the command line asks.
+    www::ClassAnnouncements::Options announcing;
+    announcing.iniPath = state.iniPath;
+    announcing.localAddress = state.localAddress;
+    announcing.serverName = inputs.name;
+    announcing.seat = startup.platz;
+    announcing.forced = announce;
+    www::ClassAnnouncements classView(announcing);
+    QObject::connect(&classView, &www::ClassAnnouncements::enabledChanged,
+                     [](bool on, quint16 port) {
+                         www::LogMessage(www::LogPriority::Info,
+                                         on ? QStringLiteral("announcing to the class on UDP "
+                                                             "port %1")
+                                                  .arg(port)
+                                            : QStringLiteral("no longer announcing to the class"));
+                     });
+    // Queued: the datagram goes out after the frame has left with the handler's return.
+    QObject::connect(&service, &www::RequestService::requestAnswered, &classView,
+                     &www::ClassAnnouncements::requestAnswered, Qt::QueuedConnection);
+    classView.start();
 
     app.exec();
     service.socket().close();
