@@ -163,13 +163,17 @@ void ClassMap::layOut(const QSizeF &size)
         tile.look = LookOfTile(machines[i]);
         tile.texts = TextsOfTile(machines[i], machines);
         tile.name = fitText(tile.texts.name, rows.name, int(rows.name.height() * 0.8), true);
-        tile.details =
-            fitText(tile.texts.details, rows.details, int(rows.details.height() * 0.78), false);
+        tile.address =
+            fitText(tile.texts.address, rows.address, int(rows.address.height() * 0.78), false);
+        tile.seat = fitText(tile.texts.seat, rows.seat, int(rows.seat.height() * 0.78), false);
+        // The counts in words where they fit well, else in their short form.
         tile.counts =
             fitText(tile.texts.counts, rows.counts, int(rows.counts.height() * 0.78), false);
-        if (tile.counts.font.pixelSize() < ReadablePixels)
-            tile.counts = fitText(tile.texts.countsShort, rows.counts,
-                                  int(rows.counts.height() * 0.78), false);
+        const PlacedText shortCounts =
+            fitText(tile.texts.countsShort, rows.counts, int(rows.counts.height() * 0.78), false);
+        if (tile.counts.font.pixelSize() < ReadablePixels
+            || tile.counts.font.pixelSize() < shortCounts.font.pixelSize() * 0.8)
+            tile.counts = shortCounts;
         const QRectF bandText = rows.band.adjusted(rows.band.height() * 0.3, 0,
                                                    -rows.band.height() * 0.3, 0);
         tile.band = fitText(tile.texts.band, bandText, int(rows.band.height() * 0.62), true);
@@ -200,7 +204,7 @@ QList<ClassMap::PlacedText> ClassMap::tileTexts(int i) const
     if (i < 0 || i >= m_tiles.size())
         return {};
     const Tile &tile = m_tiles[i];
-    return {tile.name, tile.details, tile.counts, tile.band};
+    return {tile.name, tile.address, tile.seat, tile.counts, tile.band};
 }
 
 int ClassMap::tileAt(const QPointF &point) const
@@ -305,7 +309,7 @@ void ClassMap::paintTile(QPainter &painter, int i)
     painter.drawPath(shape);
 
     painter.setPen(tile.look.text);
-    for (const PlacedText *text : {&tile.name, &tile.details, &tile.counts}) {
+    for (const PlacedText *text : {&tile.name, &tile.address, &tile.seat, &tile.counts}) {
         painter.setFont(text->font);
         painter.drawText(text->box, Qt::AlignLeft | Qt::AlignVCenter, text->text);
     }
@@ -324,7 +328,8 @@ void ClassMap::paintArrow(QPainter &painter, const ClassRequest &request, qint64
     if (opacity <= 0)
         return;
     const qreal unit = to.height();
-    const ArrowShape arrow = ShapeArrow(from, to, std::max<qreal>(8, unit * 0.16));
+    const ArrowShape arrow =
+        ShapeArrow(from, to, std::max<qreal>(8, unit * 0.16), QRectF(QPointF(0, 0), m_size));
     const QColor colour = OutcomeColour(request.outcome);
 
     painter.save();
@@ -344,6 +349,12 @@ void ClassMap::paintArrow(QPainter &painter, const ClassRequest &request, qint64
     painter.drawPolygon(arrow.head);
 
     // The target on a white label with the outcome's colour around it.
+    const qreal labelOpacity = LabelOpacity(nowMs - request.atMs);
+    if (labelOpacity <= 0) {
+        painter.restore();
+        return;
+    }
+    painter.setOpacity(labelOpacity);
     const qreal labelPixels = std::clamp<qreal>(unit * 0.17, 9, 30);
     const qreal maxWidth = std::max(from.width(), to.width()) * 1.6;
     const PlacedText label = fitText(arrowLabel(request), QRectF(0, 0, maxWidth, labelPixels * 1.5),
@@ -352,6 +363,9 @@ void ClassMap::paintArrow(QPainter &painter, const ClassRequest &request, qint64
     const qreal pad = metrics.height() * 0.3;
     QRectF box(0, 0, metrics.horizontalAdvance(label.text) + 2 * pad, metrics.height() + pad);
     box.moveCenter(arrow.label);
+    // Whole, also where the arrow runs along an edge of the picture.
+    box.moveLeft(std::clamp(box.left(), 0.0, std::max(0.0, m_size.width() - box.width())));
+    box.moveTop(std::clamp(box.top(), 0.0, std::max(0.0, m_size.height() - box.height())));
     painter.setBrush(Qt::white);
     painter.setPen(QPen(colour, std::max<qreal>(1.5, unit * 0.02)));
     painter.drawRoundedRect(box, box.height() * 0.3, box.height() * 0.3);

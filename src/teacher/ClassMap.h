@@ -50,7 +50,7 @@ public:
     // so that a test can lay it out for a screen it does not have.
     void layOut(const QSizeF &size);
     const ClassMapLayout &currentLayout() const { return m_layout; }
-    // The texts of tile i as drawn: name, details, counts, band.
+    // The texts of tile i as drawn: name, address, seat, counts, band.
     QList<PlacedText> tileTexts(int i) const;
     // The tile under a point, -1 for none; its tooltip text.
     int tileAt(const QPointF &point) const;
@@ -73,7 +73,8 @@ private:
         TileLook look;
         TileTexts texts;
         PlacedText name;
-        PlacedText details;
+        PlacedText address;
+        PlacedText seat;
         PlacedText counts;
         PlacedText band;
     };

@@ -124,11 +124,12 @@ TileRows LayOutTile(const QRectF &tile)
     const qreal pad = std::min(tile.width(), tile.height()) * 0.06;
     const QRectF text(tile.left() + pad, tile.top() + pad * 0.6, tile.width() - 2 * pad,
                       tile.height() - bandH - pad * 1.2);
-    const qreal nameH = text.height() * 0.42;
-    const qreal lineH = (text.height() - nameH) / 2;
+    const qreal nameH = text.height() * 0.34;
+    const qreal lineH = (text.height() - nameH) / 3;
     rows.name = QRectF(text.left(), text.top(), text.width(), nameH);
-    rows.details = QRectF(text.left(), rows.name.bottom(), text.width(), lineH);
-    rows.counts = QRectF(text.left(), rows.details.bottom(), text.width(), lineH);
+    rows.address = QRectF(text.left(), rows.name.bottom(), text.width(), lineH);
+    rows.seat = QRectF(text.left(), rows.address.bottom(), text.width(), lineH);
+    rows.counts = QRectF(text.left(), rows.seat.bottom(), text.width(), lineH);
     return rows;
 }
 
@@ -156,7 +157,8 @@ int ProjectorFontPixels(const QSize &screen)
     return int(clamped(std::round(screen.height() * 0.024), 12, 48));
 }
 
-ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength)
+ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength,
+                      const QRectF &bounds)
 {
     ArrowShape arrow;
     if (from == to) {
@@ -171,6 +173,9 @@ ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength)
         // To the right of the way, as the screen's y runs down.
         const QPointF right(-d.y(), d.x());
         arrow.control = (from.center() + to.center()) / 2 + right * (distance * 0.25);
+        if (bounds.isValid())
+            arrow.control = QPointF(std::clamp(arrow.control.x(), bounds.left(), bounds.right()),
+                                    std::clamp(arrow.control.y(), bounds.top(), bounds.bottom()));
         // Half way between the centre and the edge: the arrow runs over the tiles, so
         // that it shows between neighbours too, and its tip points into the server.
         arrow.start = (from.center() + edgePoint(from, unit(arrow.control - from.center()))) / 2;
@@ -192,6 +197,11 @@ qreal ArrowOpacity(qint64 ageMs)
     if (ageMs >= ArrowLifeMs)
         return 0;
     return 1 - qreal(ageMs - ArrowHoldMs) / qreal(ArrowLifeMs - ArrowHoldMs);
+}
+
+qreal LabelOpacity(qint64 ageMs)
+{
+    return std::max<qreal>(0, 2 * ArrowOpacity(ageMs) - 1);
 }
 
 void PruneArrows(QList<ClassRequest> &arrows, qint64 nowMs)
@@ -286,12 +296,13 @@ TileTexts TextsOfTile(const MachineTile &tile, const QList<MachineTile> &all)
 
     if (IsClientOnly(tile)) {
         texts.name = address;
-        texts.details = QStringLiteral("nicht in www.ini");
+        texts.address = QStringLiteral("nicht in www.ini");
         tip << QStringLiteral("%1: ein Client, der nicht in www.ini steht und keinen Server "
                               "meldet").arg(address);
     } else {
         texts.name = name.isEmpty() ? QStringLiteral("(kein Servername)") : shown(name);
-        texts.details = seat.isEmpty() ? address : address + QStringLiteral(u" · ") + shown(seat);
+        texts.address = address;
+        texts.seat = shown(seat);
         tip << address + (name.isEmpty() ? QString() : QStringLiteral(u" – ") + shown(name))
                    + (seat.isEmpty() ? QString() : QStringLiteral(", Platz ") + shown(seat));
         if (!tile.listed)

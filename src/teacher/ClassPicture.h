@@ -48,12 +48,14 @@ struct ClassMapLayout
 };
 ClassMapLayout LayOutClassMap(int count, const QSizeF &size);
 
-// The rows of a tile, top to bottom: the server name (largest), address and seat, the
-// counts, and the band along the bottom that says the state and the marks.
+// The rows of a tile, top to bottom: the server name (largest), the address, the seat,
+// the counts, and the band along the bottom that says the state and the marks. Address
+// and seat have a row each: on one row they would be long, and small on a full class.
 struct TileRows
 {
     QRectF name;
-    QRectF details;
+    QRectF address;
+    QRectF seat;
     QRectF counts;
     QRectF band;
 };
@@ -69,7 +71,8 @@ int FitPixelSize(const std::function<qreal(int pixels)> &widthAt, qreal width, i
 // height, so that the back row reads them at 1024 x 768 as at 1920 x 1080.
 int ProjectorFontPixels(const QSize &screen);
 
-// Below this many pixels a tile's counts are shown in their short form.
+// Below this many pixels (or a fifth smaller than the short form would be) a tile's
+// counts are shown in their short form.
 inline constexpr int ReadablePixels = 10;
 
 // ---- Arrows ----------------------------------------------------------------------------
@@ -87,15 +90,21 @@ struct ArrowShape
     QPolygonF head;  // the filled tip: end and the two barbs
     QPointF label;   // the middle of the curve, where the target is written
 };
-ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength);
+// The bend stays inside bounds (the class area), so that an arrow between two tiles of
+// the top row does not leave the picture; it is then smaller.
+ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength,
+                      const QRectF &bounds = QRectF());
 
 // An arrow is drawn whole for ArrowHoldMs after its request, then fades out and is gone
 // at ArrowLifeMs; at most MaxArrows are drawn at once (the newest).
-inline constexpr qint64 ArrowHoldMs = 2500;
-inline constexpr qint64 ArrowLifeMs = 6000;
+inline constexpr qint64 ArrowHoldMs = 2000;
+inline constexpr qint64 ArrowLifeMs = 5000;
 inline constexpr int MaxArrows = 60;
 // 1 while held, falling to 0 at ArrowLifeMs; 0 after.
 qreal ArrowOpacity(qint64 ageMs);
+// The label with the target goes twice as fast once the arrow fades, so that the labels
+// of a busy class do not pile up over the tiles: gone half way through the fading.
+qreal LabelOpacity(qint64 ageMs);
 // Removes the requests whose arrows are gone at nowMs, and the oldest beyond MaxArrows.
 void PruneArrows(QList<ClassRequest> &arrows, qint64 nowMs);
 
@@ -127,7 +136,8 @@ TileLook LookOfTile(const MachineTile &tile);
 struct TileTexts
 {
     QString name;    // the server name, or "(kein Servername)"; a client only: its address
-    QString details; // address and seat
+    QString address; // the address; a client only: "nicht in www.ini"
+    QString seat;    // the seat, may be empty
     QString counts;  // "17 beantwortet · 3 nicht gefunden", or what the machine asked
     QString countsShort; // the same for a small tile: "17 beantw. · 3 nicht gef."
     QString band;    // "online", "offline", "Name doppelt", "Konflikt", ...

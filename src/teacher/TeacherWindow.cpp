@@ -261,6 +261,9 @@ void TeacherWindow::buildWidgets()
     m_requests->setAlternatingRowColors(true);
     m_requests->setSelectionMode(QAbstractItemView::NoSelection);
     m_requests->setFocusPolicy(Qt::NoFocus);
+    // Where a target does not fit, its beginning repeats the server's name and its end
+    // names the page: the middle goes.
+    m_requests->setTextElideMode(Qt::ElideMiddle);
     m_requests->header()->setStretchLastSection(false);
     m_requests->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_requests->header()->setSectionResizeMode(TargetColumn, QHeaderView::Stretch);
@@ -408,12 +411,24 @@ QString TeacherWindow::machineText(const QByteArray &address) const
     return shown + QStringLiteral(" (") + fromCp1252(tile->serverName()) + QLatin1Char(')');
 }
 
+QString TeacherWindow::serverText(const QByteArray &address) const
+{
+    const MachineTile *tile = m_view.machine(address);
+    if (!tile || tile->serverName().isEmpty())
+        return fromCp1252(address);
+    return fromCp1252(tile->serverName());
+}
+
 void TeacherWindow::addRequestRow(const ClassRequest &request)
 {
     auto *item = new QTreeWidgetItem;
     item->setText(TimeColumn, request.time.toString(QStringLiteral("HH:mm:ss")));
-    item->setText(ClientColumn, machineText(request.client));
-    item->setText(ServerColumn, machineText(request.server));
+    // Short enough for the list beside the tiles: the client by its address, the server
+    // by its name; the tooltips say both.
+    item->setText(ClientColumn, fromCp1252(request.client));
+    item->setToolTip(ClientColumn, machineText(request.client));
+    item->setText(ServerColumn, serverText(request.server));
+    item->setToolTip(ServerColumn, machineText(request.server));
     item->setText(TargetColumn, fromCp1252(request.target)
                                     + (request.targetCut ? QStringLiteral(u"…") : QString()));
     item->setToolTip(TargetColumn, item->text(TargetColumn));
@@ -508,15 +523,17 @@ void TeacherWindow::applyScale(const QSize &screen)
     for (int i = 0; i < m_requests->topLevelItemCount(); ++i)
         m_requests->topLevelItem(i)->setFont(OutcomeColumn, bold);
 
-    // The class area gets most of the screen: on a wide one the list stands beside it, on
-    // a 4:3 or 5:4 one below it, where a few rows are enough and the tiles keep their
-    // width. Sizes are weights: the splitter shares out what it has in this ratio.
-    const bool beside = !screen.isValid() || screen.width() >= screen.height() * 1.5;
-    m_splitter->setOrientation(beside ? Qt::Horizontal : Qt::Vertical);
-    if (!screen.isValid())
-        m_splitter->setSizes({600, 400});
-    else
+    // On the projector the class area gets most of the screen and the list goes below it:
+    // a few rows are enough there, and its five columns need the whole width in letters
+    // that large; the tiles keep their width. Sizes are weights: the splitter shares out
+    // what it has in this ratio.
+    if (!screen.isValid()) {
+        m_splitter->setOrientation(Qt::Horizontal);
+        m_splitter->setSizes({560, 440});
+    } else {
+        m_splitter->setOrientation(Qt::Vertical);
         m_splitter->setSizes({720, 280});
+    }
 }
 
 void TeacherWindow::layOutProjector(const QSize &size)

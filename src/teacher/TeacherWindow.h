@@ -87,7 +87,9 @@ private:
     void showNotice(const QString &text, bool error = false);
     void applyMode();
     void applyScale(const QSize &screen);
+    // "10.0.0.7 (zoo.de)", or the address alone; the server's name, or its address.
     QString machineText(const QByteArray &address) const;
+    QString serverText(const QByteArray &address) const;
 
     Options m_options;
     ClassView m_view;

@@ -151,13 +151,16 @@ private Q_SLOTS:
     {
         const QRectF tile(5, 7, 125, 100);
         const TileRows rows = LayOutTile(tile);
-        QVERIFY(tile.contains(rows.name) && tile.contains(rows.details) && tile.contains(rows.counts));
+        const QList<QRectF> inOrder {rows.name, rows.address, rows.seat, rows.counts, rows.band};
+        for (qsizetype i = 0; i < inOrder.size(); ++i) {
+            QVERIFY(tile.adjusted(-0.01, -0.01, 0.01, 0.01).contains(inOrder[i]));
+            QVERIFY(inOrder[i].height() > 0);
+            if (i > 0)
+                QVERIFY(inOrder[i - 1].bottom() <= inOrder[i].top() + 0.01);
+        }
         QCOMPARE(rows.band.bottom(), tile.bottom());
         QCOMPARE(rows.band.width(), tile.width());
-        QVERIFY(rows.name.bottom() <= rows.details.top() + 0.01);
-        QVERIFY(rows.details.bottom() <= rows.counts.top() + 0.01);
-        QVERIFY(rows.counts.bottom() <= rows.band.top() + 0.01);
-        QVERIFY(rows.name.height() > rows.details.height());
+        QVERIFY(rows.name.height() > rows.address.height());
     }
 
     void fitPixelSize_shrinksUntilItFits_data()
@@ -239,6 +242,22 @@ private Q_SLOTS:
         QVERIFY2(QLineF(arrow.label, back.label).length() >= way * 0.1, "there and back run apart");
     }
 
+    // Along the top row the bend stays inside the picture: smaller, but still apart from
+    // the way back.
+    void arrow_bendStaysInsideTheBounds()
+    {
+        const QRectF bounds(0, 0, 600, 400);
+        const QRectF left(10, 10, 100, 60);
+        const QRectF right(400, 10, 100, 60);
+        const ArrowShape back = ShapeArrow(right, left, 12, bounds);
+        QVERIFY(ShapeArrow(right, left, 12).control.y() < 0); // without bounds: outside
+        QVERIFY(bounds.contains(back.control));
+        QVERIFY(bounds.contains(back.label));
+        const ArrowShape there = ShapeArrow(left, right, 12, bounds);
+        QCOMPARE(there.control, ShapeArrow(left, right, 12).control); // inside anyway
+        QVERIFY(QLineF(there.label, back.label).length() > 20);
+    }
+
     void arrow_toItselfLoopsOverTheTile()
     {
         const QRectF tile(50, 100, 100, 60);
@@ -250,22 +269,28 @@ private Q_SLOTS:
         QCOMPARE(arrow.head[0], arrow.end);
     }
 
+    // An arrow holds, then fades; its label goes first, half way through the fading.
     void arrowOpacity_holdsThenFades_data()
     {
         QTest::addColumn<qint64>("ageMs");
         QTest::addColumn<qreal>("opacity");
-        QTest::newRow("from the clock's past") << qint64(-50) << 1.0;
-        QTest::newRow("new") << qint64(0) << 1.0;
-        QTest::newRow("end of hold") << ArrowHoldMs << 1.0;
-        QTest::newRow("half way") << (ArrowHoldMs + ArrowLifeMs) / 2 << 0.5;
-        QTest::newRow("gone") << ArrowLifeMs << 0.0;
-        QTest::newRow("long gone") << qint64(60000) << 0.0;
+        QTest::addColumn<qreal>("label");
+        const qint64 fading = ArrowLifeMs - ArrowHoldMs;
+        QTest::newRow("from the clock's past") << qint64(-50) << 1.0 << 1.0;
+        QTest::newRow("new") << qint64(0) << 1.0 << 1.0;
+        QTest::newRow("end of hold") << ArrowHoldMs << 1.0 << 1.0;
+        QTest::newRow("a quarter faded") << ArrowHoldMs + fading / 4 << 0.75 << 0.5;
+        QTest::newRow("half way") << ArrowHoldMs + fading / 2 << 0.5 << 0.0;
+        QTest::newRow("gone") << ArrowLifeMs << 0.0 << 0.0;
+        QTest::newRow("long gone") << qint64(60000) << 0.0 << 0.0;
     }
     void arrowOpacity_holdsThenFades()
     {
         QFETCH(qint64, ageMs);
         QFETCH(qreal, opacity);
+        QFETCH(qreal, label);
         QVERIFY(std::abs(ArrowOpacity(ageMs) - opacity) < 0.001);
+        QVERIFY(std::abs(LabelOpacity(ageMs) - label) < 0.001);
     }
 
     void pruneArrows_dropsTheGoneAndKeepsTheNewest()
@@ -367,7 +392,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<MachineTile>("tile");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("seat");
         QTest::addColumn<QString>("counts");
         QTest::addColumn<QString>("band");
         QTest::addColumn<QStringList>("tip"); // parts of the tooltip
@@ -375,7 +401,7 @@ private Q_SLOTS:
         MachineTile listed = tileOf("10.0.0.7", "zoo.de", true, false, false);
         listed.listedSeat = "Reihe 1";
         QTest::newRow("listed, never heard")
-            << listed << QStringLiteral("zoo.de") << QStringLiteral(u"10.0.0.7 · Reihe 1")
+            << listed << QStringLiteral("zoo.de") << QStringLiteral("10.0.0.7") << QStringLiteral("Reihe 1")
             << QString() << QStringLiteral("offline")
             << QStringList {QStringLiteral("10.0.0.7 – zoo.de, Platz Reihe 1"),
                             QStringLiteral("noch nichts gehört")};
@@ -388,27 +414,27 @@ private Q_SLOTS:
         heard.answered = 17;
         heard.notFound = 3;
         QTest::newRow("heard under another name than www.ini's")
-            << heard << QStringLiteral(u"bär.de") << QStringLiteral(u"10.0.0.7 · 12")
+            << heard << QStringLiteral(u"bär.de") << QStringLiteral("10.0.0.7") << QStringLiteral("12")
             << QStringLiteral(u"17 beantwortet · 3 nicht gefunden") << QStringLiteral("online")
             << QStringList {QStringLiteral(u"in www.ini: „zoo.de“"),
                             QStringLiteral("www-serverd 1.0.0: 17 Anfragen beantwortet, davon 3")};
 
         MachineTile nameless = tileOf("10.0.0.9", "", true, false, false);
         QTest::newRow("no server name") << nameless << QStringLiteral("(kein Servername)")
-                                        << QStringLiteral("10.0.0.9") << QString()
+                                        << QStringLiteral("10.0.0.9") << QString() << QString()
                                         << QStringLiteral("offline") << QStringList();
 
         MachineTile client = tileOf("192.168.1.5", "", false, false, false);
         client.requestsMade = 4;
         QTest::newRow("a client only") << client << QStringLiteral("192.168.1.5")
-                                       << QStringLiteral("nicht in www.ini")
+                                       << QStringLiteral("nicht in www.ini") << QString()
                                        << QStringLiteral("4 Anfragen gestellt")
                                        << QStringLiteral("nur Client")
                                        << QStringList {QStringLiteral("ein Client")};
 
         MachineTile stranger = tileOf("10.0.0.99", "fremd.de", false, true, true);
         QTest::newRow("heard, not in www.ini")
-            << stranger << QStringLiteral("fremd.de") << QStringLiteral("10.0.0.99")
+            << stranger << QStringLiteral("fremd.de") << QStringLiteral("10.0.0.99") << QString()
             << QStringLiteral(u"0 beantwortet · 0 nicht gefunden") << QStringLiteral("online")
             << QStringList {QStringLiteral("nicht in www.ini")};
 
@@ -416,7 +442,7 @@ private Q_SLOTS:
         conflict.conflict = true;
         conflict.claimedBy = "10.0.0.66";
         QTest::newRow("claimed by another")
-            << conflict << QStringLiteral("tier.de") << QStringLiteral("10.0.0.8")
+            << conflict << QStringLiteral("tier.de") << QStringLiteral("10.0.0.8") << QString()
             << QStringLiteral(u"0 beantwortet · 0 nicht gefunden") << QStringLiteral("Konflikt")
             << QStringList {QStringLiteral("10.0.0.66 gibt sich als dieser Rechner aus")};
     }
@@ -424,13 +450,15 @@ private Q_SLOTS:
     {
         QFETCH(MachineTile, tile);
         QFETCH(QString, name);
-        QFETCH(QString, details);
+        QFETCH(QString, address);
+        QFETCH(QString, seat);
         QFETCH(QString, counts);
         QFETCH(QString, band);
         QFETCH(QStringList, tip);
         const TileTexts texts = TextsOfTile(tile, {tile});
         QCOMPARE(texts.name, name);
-        QCOMPARE(texts.details, details);
+        QCOMPARE(texts.address, address);
+        QCOMPARE(texts.seat, seat);
         QCOMPARE(texts.counts, counts);
         QCOMPARE(texts.band, band);
         for (const QString &part : tip)

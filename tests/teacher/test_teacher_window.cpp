@@ -129,7 +129,7 @@ struct TeacherFixture
         return window->findChild<T *>(QString::fromLatin1(name));
     }
 
-    // The texts of the tile of an address as drawn: name, details, counts, band.
+    // The texts of the tile of an address as drawn: name, address, seat, counts, band.
     QStringList tileTexts(const QByteArray &address) const
     {
         const MachineTile *tile = window->view().machine(address);
@@ -185,6 +185,13 @@ std::shared_ptr<QString> answerNextBox(const QString &button)
     return text;
 }
 
+// A tile's counts, in words or, on a small tile, in their short form.
+bool countsAre(const QString &text, int answered, int notFound)
+{
+    return text == QStringLiteral(u"%1 beantwortet · %2 nicht gefunden").arg(answered).arg(notFound)
+           || text == QStringLiteral(u"%1 beantw. · %2 nicht gef.").arg(answered).arg(notFound);
+}
+
 bool near(const QColor &a, const QColor &b, int tolerance = 40)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -214,17 +221,18 @@ private Q_SLOTS:
         QCOMPARE(f.window->windowTitle(), QStringLiteral("WWW-Klasse"));
         QCOMPARE(f.map()->currentLayout().grid.tiles.size(), 3);
         QCOMPARE(f.tileTexts("10.0.0.7"),
-                 (QStringList {QStringLiteral("zoo.de"), QStringLiteral(u"10.0.0.7 · Reihe 1"),
-                               QString(), QStringLiteral("offline")}));
+                 (QStringList {QStringLiteral("zoo.de"), QStringLiteral("10.0.0.7"),
+                               QStringLiteral("Reihe 1"), QString(), QStringLiteral("offline")}));
         QCOMPARE(f.tileTexts("10.0.0.9").value(0), QStringLiteral("schule.de"));
 
         QVERIFY(f.hear(presence("10.0.0.99", "fremd.de", "Gast", 5)));
         QCOMPARE(f.map()->currentLayout().grid.tiles.size(), 4);
         QCOMPARE(f.window->view().machines().back().address, QByteArray("10.0.0.99"));
-        QCOMPARE(f.tileTexts("10.0.0.99"),
-                 (QStringList {QStringLiteral("fremd.de"), QStringLiteral(u"10.0.0.99 · Gast"),
-                               QStringLiteral(u"5 beantwortet · 0 nicht gefunden"),
-                               QStringLiteral("online")}));
+        const QStringList heard = f.tileTexts("10.0.0.99");
+        QCOMPARE(heard.mid(0, 3), (QStringList {QStringLiteral("fremd.de"),
+                                                QStringLiteral("10.0.0.99"), QStringLiteral("Gast")}));
+        QVERIFY2(countsAre(heard.value(3), 5, 0), qPrintable(heard.value(3)));
+        QCOMPARE(heard.value(4), QStringLiteral("online"));
         QVERIFY(f.map()
                     ->toolTipAt(f.tileRect("10.0.0.99").center())
                     .contains(QStringLiteral("nicht in www.ini")));
@@ -252,7 +260,7 @@ private Q_SLOTS:
 
         QVERIFY(f.hear(presence("10.0.0.7", "zoo.de")));
         QCOMPARE(f.tileFill("10.0.0.7"), onlineFill);
-        QCOMPARE(f.tileTexts("10.0.0.7").value(3), QStringLiteral("online"));
+        QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("online"));
         QCOMPARE(f.tileFill("10.0.0.8"), offlineFill);
 
         f.nowMs += ClassView::OnlineMs;
@@ -261,7 +269,7 @@ private Q_SLOTS:
         f.nowMs += 1;
         f.window->view().updateOnline();
         QCOMPARE(f.tileFill("10.0.0.7"), offlineFill);
-        QCOMPARE(f.tileTexts("10.0.0.7").value(3), QStringLiteral("offline"));
+        QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("offline"));
     }
 
     // A server name on more than one tile marks each of them, online or not, with the
@@ -270,9 +278,9 @@ private Q_SLOTS:
     {
         TeacherFixture f(QByteArray(kClassIni).replace("Domain=tier.de", "Domain= Zoo.DE"));
         f.start();
-        QCOMPARE(f.tileTexts("10.0.0.7").value(3), QStringLiteral("Name doppelt"));
-        QCOMPARE(f.tileTexts("10.0.0.8").value(3), QStringLiteral("Name doppelt"));
-        QCOMPARE(f.tileTexts("10.0.0.9").value(3), QStringLiteral("offline"));
+        QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("Name doppelt"));
+        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("Name doppelt"));
+        QCOMPARE(f.tileTexts("10.0.0.9").value(4), QStringLiteral("offline"));
         const QString tip = f.map()->toolTipAt(f.tileRect("10.0.0.8").center());
         QVERIFY2(tip.contains(QStringLiteral("hat auch 10.0.0.7.")), qPrintable(tip));
         QVERIFY(f.map()->toolTipAt(f.tileRect("10.0.0.9").center()).indexOf(QStringLiteral("doppelt")) < 0);
@@ -285,8 +293,8 @@ private Q_SLOTS:
 
         // The running server answers by another name now.
         QVERIFY(f.hear(presence("10.0.0.8", "tiere.de")));
-        QCOMPARE(f.tileTexts("10.0.0.7").value(3), QStringLiteral("offline"));
-        QCOMPARE(f.tileTexts("10.0.0.8").value(3), QStringLiteral("online"));
+        QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("offline"));
+        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("online"));
     }
 
     // A datagram from one address that claims another is marked as a conflict on both.
@@ -295,9 +303,9 @@ private Q_SLOTS:
         TeacherFixture f;
         f.start();
         QVERIFY(!f.hear(presence("10.0.0.7", "falsch.de"), "10.0.0.66"));
-        QCOMPARE(f.tileTexts("10.0.0.66").value(3), QStringLiteral("Konflikt"));
+        QCOMPARE(f.tileTexts("10.0.0.66").value(4), QStringLiteral("Konflikt"));
         QCOMPARE(f.tileTexts("10.0.0.7").value(0), QStringLiteral("zoo.de"));
-        QCOMPARE(f.tileTexts("10.0.0.7").value(3), QStringLiteral("Konflikt"));
+        QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("Konflikt"));
         QVERIFY(f.map()
                     ->toolTipAt(f.tileRect("10.0.0.7").center())
                     .contains(QStringLiteral("10.0.0.66 gibt sich als dieser Rechner aus")));
@@ -333,9 +341,11 @@ private Q_SLOTS:
         QTRY_COMPARE(list->topLevelItemCount(), 1);
         QTreeWidgetItem *row = list->topLevelItem(0);
         QCOMPARE(row->text(0), QStringLiteral("09:30:00"));
-        QCOMPARE(row->text(1), client == "10.0.0.9" ? QStringLiteral("10.0.0.9 (schule.de)")
-                                                    : QString::fromLatin1(client));
-        QCOMPARE(row->text(2), QStringLiteral("10.0.0.7 (zoo.de)"));
+        QCOMPARE(row->text(1), QString::fromLatin1(client));
+        QCOMPARE(row->toolTip(1), client == "10.0.0.9" ? QStringLiteral("10.0.0.9 (schule.de)")
+                                                       : QString::fromLatin1(client));
+        QCOMPARE(row->text(2), QStringLiteral("zoo.de"));
+        QCOMPARE(row->toolTip(2), QStringLiteral("10.0.0.7 (zoo.de)"));
         QCOMPARE(row->text(3), QString::fromLatin1(target));
         QCOMPARE(row->text(4), OutcomeLabel(Outcome(outcome)));
         QCOMPARE(row->foreground(4).color(), OutcomeColour(Outcome(outcome)));
@@ -343,8 +353,8 @@ private Q_SLOTS:
         QCOMPARE(f.map()->arrows().size(), 1);
         QCOMPARE(f.tileTexts(client).value(0), QString::fromLatin1(client == "10.0.0.9" ? "schule.de" : client));
         if (client != "10.0.0.9")
-            QCOMPARE(f.tileTexts(client).value(3), QStringLiteral("nur Client"));
-        QCOMPARE(f.tileTexts("10.0.0.7").value(2), QStringLiteral(u"17 beantwortet · 0 nicht gefunden"));
+            QCOMPARE(f.tileTexts(client).value(4), QStringLiteral("nur Client"));
+        QVERIFY(countsAre(f.tileTexts("10.0.0.7").value(3), 17, 0));
 
         // The arrow's label sits in the middle of the curve, framed in the outcome's
         // colour; a point on the line a quarter of the way is in that colour too.
@@ -465,11 +475,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(archive + QStringLiteral("10.0.0.7/www/zoo.de/index.txt")));
         QCOMPARE(list->topLevelItemCount(), 0);
         QVERIFY(f.map()->arrows().isEmpty());
-        // The machines heard stay, now as not in www.ini; the others are gone.
+        // The machine that announced itself stays, now as not in www.ini; the others are
+        // gone, also the one known only as the client of a request.
         QStringList addresses;
         for (const MachineTile &tile : f.window->view().machines())
             addresses << QString::fromLatin1(tile.address) + (tile.listed ? QStringLiteral("+") : QString());
-        QCOMPARE(addresses, (QStringList {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")}));
+        QCOMPARE(addresses, QStringList {QStringLiteral("10.0.0.7")});
         const QString notice = f.child<QLabel>("noticeText")->text();
         QVERIFY2(notice.contains(QStringLiteral("Neue Stunde: 3 Rechner aus www.ini und 1 "
                                                 "Seitenordner liegen jetzt in "))
@@ -520,14 +531,16 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<int>("smallestName");      // pixels, of any name
         QTest::addColumn<int>("smallestShortName"); // of a name of at most 12 letters
-        QTest::newRow("1024 x 768") << QSize(1024, 768) << 9 << 18;
-        QTest::newRow("1920 x 1080") << QSize(1920, 1080) << 14 << 28;
+        QTest::addColumn<int>("smallestLine");      // address, seat, counts, band
+        QTest::newRow("1024 x 768") << QSize(1024, 768) << 9 << 16 << 10;
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080) << 13 << 28 << 15;
     }
     void projectorLayout_thirtyMachinesStayReadable()
     {
         QFETCH(QSize, screen);
         QFETCH(int, smallestName);
         QFETCH(int, smallestShortName);
+        QFETCH(int, smallestLine);
         QByteArray ini = "[common]\r\nKlassenansicht=1\r\n";
         for (int i = 1; i <= 30; ++i) {
             ini += "[10.0.0." + QByteArray::number(100 + i) + "]\r\nDomain=";
@@ -557,6 +570,7 @@ private Q_SLOTS:
         const QRectF whole(QPointF(0, 0), QSizeF(mapSize));
         int smallest = 1000;
         int smallestShort = 1000;
+        int smallestLinePixels = 1000;
         for (int i = 0; i < 30; ++i) {
             const QRectF tile = layout.grid.tiles[i];
             QVERIFY(whole.contains(tile));
@@ -565,10 +579,11 @@ private Q_SLOTS:
             QVERIFY2(tile.height() >= screen.height() / 12.0, qPrintable(QString::number(tile.height())));
             const QList<ClassMap::PlacedText> texts = f.map()->tileTexts(i);
             const TileTexts wanted = TextsOfTile(f.window->view().machines()[i], f.window->view().machines());
-            QCOMPARE(texts.size(), 4);
+            QCOMPARE(texts.size(), 5);
             QCOMPARE(texts[0].text, wanted.name); // not cut
-            QCOMPARE(texts[1].text, wanted.details);
-            QVERIFY(texts[2].text == wanted.counts || texts[2].text == wanted.countsShort);
+            QCOMPARE(texts[1].text, wanted.address);
+            QCOMPARE(texts[2].text, wanted.seat);
+            QVERIFY(texts[3].text == wanted.counts || texts[3].text == wanted.countsShort);
             for (const ClassMap::PlacedText &t : texts) {
                 QVERIFY(tile.contains(t.box));
                 QVERIFY2(QFontMetricsF(t.font).horizontalAdvance(t.text) <= t.box.width(),
@@ -577,11 +592,14 @@ private Q_SLOTS:
                 QVERIFY2(t.font.pixelSize() >= 9, qPrintable(t.text + QStringLiteral(" %1 in %2 x %3").arg(t.font.pixelSize()).arg(t.box.width()).arg(t.box.height())));
             }
             smallest = std::min(smallest, texts[0].font.pixelSize());
+            for (int row = 1; row < 5; ++row)
+                smallestLinePixels = std::min(smallestLinePixels, texts[row].font.pixelSize());
             if (texts[0].text.size() <= 12)
                 smallestShort = std::min(smallestShort, texts[0].font.pixelSize());
         }
         QVERIFY2(smallest >= smallestName, qPrintable(QString::number(smallest)));
         QVERIFY2(smallestShort >= smallestShortName, qPrintable(QString::number(smallestShort)));
+        QVERIFY2(smallestLinePixels >= smallestLine, qPrintable(QString::number(smallestLinePixels)));
         QVERIFY(f.map()->legendPixels() >= 10);
         QCOMPARE(f.child<QTreeWidget>("requestList")->font().pixelSize(), ProjectorFontPixels(screen));
     }
