@@ -62,9 +62,8 @@ QList<LegendSwatch> legendSwatches()
             {QStringLiteral("Konflikt"), LookOfTile(conflict)}};
 }
 
-constexpr Announcement::Outcome kOutcomes[] = {Announcement::Outcome::Page,
-                                               Announcement::Outcome::NotFound,
-                                               Announcement::Outcome::Error};
+constexpr Announcement::Outcome kOutcomes[] = {
+    Announcement::Outcome::Page, Announcement::Outcome::NotFound, Announcement::Outcome::Error};
 
 // The legend's widths in units of its pixel size: a line sample, a swatch, the gap after
 // a sample and between items.
@@ -174,8 +173,8 @@ void ClassMap::layOut(const QSizeF &size)
         if (tile.counts.font.pixelSize() < ReadablePixels
             || tile.counts.font.pixelSize() < shortCounts.font.pixelSize() * 0.8)
             tile.counts = shortCounts;
-        const QRectF bandText = rows.band.adjusted(rows.band.height() * 0.3, 0,
-                                                   -rows.band.height() * 0.3, 0);
+        const QRectF bandText =
+            rows.band.adjusted(rows.band.height() * 0.3, 0, -rows.band.height() * 0.3, 0);
         tile.band = fitText(tile.texts.band, bandText, int(rows.band.height() * 0.62), true);
         m_tiles.append(tile);
     }
@@ -194,9 +193,9 @@ void ClassMap::layOut(const QSizeF &size)
                      + metrics.horizontalAdvance(swatch.text);
         return width;
     };
-    m_legendPixels = FitPixelSize(legendWidth, legend.width(),
-                                  std::max(SmallestPixels, int(legend.height() * 0.55)),
-                                  SmallestPixels);
+    m_legendPixels =
+        FitPixelSize(legendWidth, legend.width(),
+                     std::max(SmallestPixels, int(legend.height() * 0.55)), SmallestPixels);
 }
 
 QList<ClassMap::PlacedText> ClassMap::tileTexts(int i) const
@@ -267,9 +266,10 @@ void ClassMap::paintEvent(QPaintEvent *)
 
     if (m_tiles.isEmpty()) {
         const QRectF area = m_layout.tileArea;
-        const PlacedText note = fitText(
-            QStringLiteral("Noch kein Rechner: www.ini nennt keinen, und keiner hat sich gemeldet."),
-            area, std::max(SmallestPixels, int(area.height() * 0.05)), false);
+        const PlacedText note =
+            fitText(QStringLiteral(
+                        "Noch kein Rechner: www.ini nennt keinen, und keiner hat sich gemeldet."),
+                    area, std::max(SmallestPixels, int(area.height() * 0.05)), false);
         painter.setFont(note.font);
         painter.setPen(QColor(0x50, 0x50, 0x50));
         painter.drawText(area, Qt::AlignCenter, note.text);
@@ -396,13 +396,15 @@ void ClassMap::paintLegend(QPainter &painter)
         x += px * (kLineSample + kAfterSample);
         painter.setPen(Qt::black);
         const QString text = OutcomeLabel(outcome);
-        painter.drawText(QRectF(x, legend.top(), metrics.horizontalAdvance(text) + 1, legend.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(
+            QRectF(x, legend.top(), metrics.horizontalAdvance(text) + 1, legend.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text);
         x += metrics.horizontalAdvance(text) + px * kBetweenItems;
     }
     for (const LegendSwatch &swatch : legendSwatches()) {
         const QRectF box(x, mid - px * 0.5, px * kSwatch, px);
-        painter.setPen(QPen(swatch.look.border, std::max<qreal>(1, px * 0.1), swatch.look.borderStyle));
+        painter.setPen(
+            QPen(swatch.look.border, std::max<qreal>(1, px * 0.1), swatch.look.borderStyle));
         painter.setBrush(swatch.look.fill);
         painter.drawRect(box);
         painter.fillRect(QRectF(box.left(), box.bottom() - box.height() * 0.35, box.width(),
@@ -410,9 +412,9 @@ void ClassMap::paintLegend(QPainter &painter)
                          swatch.look.band);
         x += px * (kSwatch + kAfterSample);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(x, legend.top(), metrics.horizontalAdvance(swatch.text) + 1,
-                                legend.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, swatch.text);
+        painter.drawText(
+            QRectF(x, legend.top(), metrics.horizontalAdvance(swatch.text) + 1, legend.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, swatch.text);
         x += metrics.horizontalAdvance(swatch.text) + px * kBetweenItems;
     }
     painter.restore();

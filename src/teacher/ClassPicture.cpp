@@ -106,10 +106,10 @@ ClassMapLayout LayOutClassMap(int count, const QSizeF &size)
     ClassMapLayout layout;
     const qreal margin = clamped(std::min(size.width(), size.height()) * 0.015, 4, 20);
     const qreal legendH = clamped(size.height() * 0.055, 20, 56);
-    layout.legend = QRectF(margin, size.height() - margin - legendH, size.width() - 2 * margin,
-                           legendH);
-    layout.tileArea = QRectF(margin, margin, size.width() - 2 * margin,
-                             layout.legend.top() - 2 * margin);
+    layout.legend =
+        QRectF(margin, size.height() - margin - legendH, size.width() - 2 * margin, legendH);
+    layout.tileArea =
+        QRectF(margin, margin, size.width() - 2 * margin, layout.legend.top() - 2 * margin);
     if (layout.tileArea.height() < 0)
         layout.tileArea.setHeight(0);
     layout.grid = LayOutTiles(count, layout.tileArea);
@@ -133,8 +133,7 @@ TileRows LayOutTile(const QRectF &tile)
     return rows;
 }
 
-int FitPixelSize(const std::function<qreal(int)> &widthAt, qreal width, int largest,
-                 int smallest)
+int FitPixelSize(const std::function<qreal(int)> &widthAt, qreal width, int largest, int smallest)
 {
     if (largest <= smallest)
         return std::max(1, largest);
@@ -157,8 +156,7 @@ int ProjectorFontPixels(const QSize &screen)
     return int(clamped(std::round(screen.height() * 0.024), 12, 48));
 }
 
-ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength,
-                      const QRectF &bounds)
+ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength, const QRectF &bounds)
 {
     ArrowShape arrow;
     if (from == to) {
@@ -298,7 +296,8 @@ TileTexts TextsOfTile(const MachineTile &tile, const QList<MachineTile> &all)
         texts.name = address;
         texts.address = QStringLiteral("nicht in www.ini");
         tip << QStringLiteral("%1: ein Client, der nicht in www.ini steht und keinen Server "
-                              "meldet").arg(address);
+                              "meldet")
+                   .arg(address);
     } else {
         texts.name = name.isEmpty() ? QStringLiteral("(kein Servername)") : shown(name);
         texts.address = address;

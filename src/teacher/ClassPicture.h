@@ -126,7 +126,7 @@ struct TileLook
     Qt::PenStyle borderStyle = Qt::SolidLine;
     qreal borderWeight = 1; // times the normal border's width
     QColor text;
-    QColor band;     // the bottom band
+    QColor band; // the bottom band
     QColor bandText;
 };
 TileLook LookOfTile(const MachineTile &tile);
@@ -135,13 +135,13 @@ TileLook LookOfTile(const MachineTile &tile);
 
 struct TileTexts
 {
-    QString name;    // the server name, or "(kein Servername)"; a client only: its address
-    QString address; // the address; a client only: "nicht in www.ini"
-    QString seat;    // the seat, may be empty
-    QString counts;  // "17 beantwortet · 3 nicht gefunden", or what the machine asked
+    QString name;        // the server name, or "(kein Servername)"; a client only: its address
+    QString address;     // the address; a client only: "nicht in www.ini"
+    QString seat;        // the seat, may be empty
+    QString counts;      // "17 beantwortet · 3 nicht gefunden", or what the machine asked
     QString countsShort; // the same for a small tile: "17 beantw. · 3 nicht gef."
-    QString band;    // "online", "offline", "Name doppelt", "Konflikt", ...
-    QString toolTip; // the whole story, one line each
+    QString band;        // "online", "offline", "Name doppelt", "Konflikt", ...
+    QString toolTip;     // the whole story, one line each
 };
 // The texts of tile; all are the machines of the view, for the tooltip of a name taken
 // twice (which other machines have it).

@@ -85,8 +85,8 @@ TeacherCommandLine ParseTeacherCommandLine(const QStringList &args, const QStrin
         const QString value = parser.values(port).constLast();
         const std::optional<quint16> n = ParsePort(value.toLatin1());
         if (!n)
-            return usageError(QStringLiteral("--port: '%1' is not a port number (1-65535)")
-                                  .arg(value));
+            return usageError(
+                QStringLiteral("--port: '%1' is not a port number (1-65535)").arg(value));
         result.port = *n;
     }
     const QStringList positional = parser.positionalArguments();

@@ -71,9 +71,8 @@ bool askYesNo(QWidget *parent, const QString &text)
 // with its full stop, one OK button.
 void showError(QWidget *parent, const QString &message)
 {
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Critical, kTitle, ErrorReportText(message), QMessageBox::Ok,
-                        parent);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, kTitle,
+                                                ErrorReportText(message), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("ErrorReport"));
     box->setTextFormat(Qt::PlainText);
     box->exec();
@@ -110,7 +109,8 @@ TeacherWindow::TeacherWindow(const Options &options, QWidget *parent)
         m_preferences =
             std::make_unique<QSettings>(QStringLiteral("www-server"), QStringLiteral("www-class"));
     else
-        m_preferences = std::make_unique<QSettings>(m_options.preferencesFile, QSettings::IniFormat);
+        m_preferences =
+            std::make_unique<QSettings>(m_options.preferencesFile, QSettings::IniFormat);
     if (m_options.clock)
         m_view.setClock(*m_options.clock);
     m_listener.setView(&m_view);
@@ -464,13 +464,13 @@ void TeacherWindow::updateStatus()
     QString listening = m_listener.isListening()
                             ? QStringLiteral("UDP-Port %1").arg(m_listener.port())
                             : QStringLiteral("UDP-Port %1 nicht geöffnet").arg(m_port);
-    m_status->setText(QStringLiteral(u"%1 von %2 Servern online · %3 Anfragen · %4 · %5%6")
-                          .arg(online)
-                          .arg(servers)
-                          .arg(m_requests->topLevelItemCount())
-                          .arg(listening, QFile::decodeName(iniPath()),
-                               m_announcing ? QString()
-                                            : QStringLiteral(u" · Klassenansicht aus")));
+    m_status->setText(
+        QStringLiteral(u"%1 von %2 Servern online · %3 Anfragen · %4 · %5%6")
+            .arg(online)
+            .arg(servers)
+            .arg(m_requests->topLevelItemCount())
+            .arg(listening, QFile::decodeName(iniPath()),
+                 m_announcing ? QString() : QStringLiteral(u" · Klassenansicht aus")));
 }
 
 void TeacherWindow::setProjectorMode(bool on)
@@ -513,9 +513,9 @@ void TeacherWindow::applyScale(const QSize &screen)
     QFont font = QApplication::font();
     if (screen.isValid())
         font.setPixelSize(ProjectorFontPixels(screen));
-    for (QWidget *widget : {static_cast<QWidget *>(m_requests), static_cast<QWidget *>(m_switchText),
-                            static_cast<QWidget *>(m_switchButton),
-                            static_cast<QWidget *>(m_noticeText)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_requests), static_cast<QWidget *>(m_switchText),
+          static_cast<QWidget *>(m_switchButton), static_cast<QWidget *>(m_noticeText)})
         widget->setFont(font);
     QFont bold = font;
     bold.setBold(true);

@@ -38,9 +38,9 @@ class TeacherWindow : public QMainWindow
 public:
     struct Options
     {
-        QByteArray configDir;         // ends with '/'; www.ini is read from there
-        std::optional<quint16> port;  // instead of klassen-port; 0: any free port (tests)
-        QString preferencesFile;      // the window's own preferences; empty: the user's
+        QByteArray configDir;            // ends with '/'; www.ini is read from there
+        std::optional<quint16> port;     // instead of klassen-port; 0: any free port (tests)
+        QString preferencesFile;         // the window's own preferences; empty: the user's
         std::optional<ClassClock> clock; // tests: a clock they move
     };
 

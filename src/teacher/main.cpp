@@ -71,7 +71,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QString missing;
     if (!www::InstallGermanQtTranslation(&app, &missing))
-        warn(QStringLiteral("cannot read %1; Qt's own dialogs and menus stay English").arg(missing));
+        warn(
+            QStringLiteral("cannot read %1; Qt's own dialogs and menus stay English").arg(missing));
     QApplication::setApplicationName(QStringLiteral("www-class"));
     QApplication::setOrganizationName(QStringLiteral("www-server"));
     QApplication::setApplicationVersion(QString::fromLatin1(www::kVersion));

@@ -116,8 +116,8 @@ int main(int argc, char **argv)
         std::fflush(out);
     };
 
-    const QByteArray configDir =
-        www::ResolveConfigDir(QFile::encodeName(QCoreApplication::applicationDirPath()) + '/', given);
+    const QByteArray configDir = www::ResolveConfigDir(
+        QFile::encodeName(QCoreApplication::applicationDirPath()) + '/', given);
     const QByteArray iniPath = configDir + "www.ini";
 
     www::ClassView view;
@@ -136,10 +136,9 @@ int main(int argc, char **argv)
             if (tile.online != was.online)
                 write((tile.online ? "online " : "offline ") + now() + ' ' + tile.address);
             if (tile.duplicateName != was.duplicate)
-                write(tile.duplicateName
-                          ? "duplicate " + now() + ' ' + tile.address + ' '
-                                + escaped(tile.serverName())
-                          : "unique " + now() + ' ' + tile.address);
+                write(tile.duplicateName ? "duplicate " + now() + ' ' + tile.address + ' '
+                                               + escaped(tile.serverName())
+                                         : "unique " + now() + ' ' + tile.address);
             if (tile.conflict && !was.conflict)
                 write("conflict " + now() + ' ' + tile.address);
             was = {tile.online, tile.duplicateName, tile.conflict};

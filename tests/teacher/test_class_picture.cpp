@@ -50,8 +50,7 @@ qreal side(const QPointF &a, const QPointF &b, const QPointF &p)
     return d.x() * v.y() - d.y() * v.x();
 }
 
-MachineTile tileOf(const char *address, const char *name, bool listed, bool announced,
-                   bool online)
+MachineTile tileOf(const char *address, const char *name, bool listed, bool announced, bool online)
 {
     MachineTile tile;
     tile.address = address;
@@ -103,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(grid.tiles.size(), count);
         for (int i = 0; i < count; ++i) {
             const QRectF &t = grid.tiles[i];
-            QVERIFY2(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(t), qPrintable(QString::number(i)));
+            QVERIFY2(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(t),
+                     qPrintable(QString::number(i)));
             QCOMPARE(t.size(), grid.tiles[0].size());
             QCOMPARE(qRound(t.top()), qRound(grid.tiles[i / columns * columns].top())); // rows
             for (int j = 0; j < i; ++j)
@@ -112,11 +112,11 @@ private Q_SLOTS:
         // Filled: the grid reaches two opposite edges of the area.
         const QRectF first = grid.tiles.front();
         const QRectF last = grid.tiles[(rows - 1) * columns]; // in the lowest row
-        const bool fillsWidth = std::abs(first.left() - box.left()) < 0.5
-                                && std::abs(grid.tiles[std::min(columns, count) - 1].right()
-                                            - box.right()) < 0.5;
-        const bool fillsHeight = std::abs(first.top() - box.top()) < 0.5
-                                 && std::abs(last.bottom() - box.bottom()) < 0.5;
+        const bool fillsWidth =
+            std::abs(first.left() - box.left()) < 0.5
+            && std::abs(grid.tiles[std::min(columns, count) - 1].right() - box.right()) < 0.5;
+        const bool fillsHeight =
+            std::abs(first.top() - box.top()) < 0.5 && std::abs(last.bottom() - box.bottom()) < 0.5;
         QVERIFY2(fillsWidth || fillsHeight || count == 1, "the grid leaves room on all sides");
     }
 
@@ -401,8 +401,8 @@ private Q_SLOTS:
         MachineTile listed = tileOf("10.0.0.7", "zoo.de", true, false, false);
         listed.listedSeat = "Reihe 1";
         QTest::newRow("listed, never heard")
-            << listed << QStringLiteral("zoo.de") << QStringLiteral("10.0.0.7") << QStringLiteral("Reihe 1")
-            << QString() << QStringLiteral("offline")
+            << listed << QStringLiteral("zoo.de") << QStringLiteral("10.0.0.7")
+            << QStringLiteral("Reihe 1") << QString() << QStringLiteral("offline")
             << QStringList {QStringLiteral("10.0.0.7 – zoo.de, Platz Reihe 1"),
                             QStringLiteral("noch nichts gehört")};
 
@@ -414,23 +414,23 @@ private Q_SLOTS:
         heard.answered = 17;
         heard.notFound = 3;
         QTest::newRow("heard under another name than www.ini's")
-            << heard << QStringLiteral(u"bär.de") << QStringLiteral("10.0.0.7") << QStringLiteral("12")
-            << QStringLiteral(u"17 beantwortet · 3 nicht gefunden") << QStringLiteral("online")
+            << heard << QStringLiteral(u"bär.de") << QStringLiteral("10.0.0.7")
+            << QStringLiteral("12") << QStringLiteral(u"17 beantwortet · 3 nicht gefunden")
+            << QStringLiteral("online")
             << QStringList {QStringLiteral(u"in www.ini: „zoo.de“"),
                             QStringLiteral("www-serverd 1.0.0: 17 Anfragen beantwortet, davon 3")};
 
         MachineTile nameless = tileOf("10.0.0.9", "", true, false, false);
-        QTest::newRow("no server name") << nameless << QStringLiteral("(kein Servername)")
-                                        << QStringLiteral("10.0.0.9") << QString() << QString()
-                                        << QStringLiteral("offline") << QStringList();
+        QTest::newRow("no server name")
+            << nameless << QStringLiteral("(kein Servername)") << QStringLiteral("10.0.0.9")
+            << QString() << QString() << QStringLiteral("offline") << QStringList();
 
         MachineTile client = tileOf("192.168.1.5", "", false, false, false);
         client.requestsMade = 4;
-        QTest::newRow("a client only") << client << QStringLiteral("192.168.1.5")
-                                       << QStringLiteral("nicht in www.ini") << QString()
-                                       << QStringLiteral("4 Anfragen gestellt")
-                                       << QStringLiteral("nur Client")
-                                       << QStringList {QStringLiteral("ein Client")};
+        QTest::newRow("a client only")
+            << client << QStringLiteral("192.168.1.5") << QStringLiteral("nicht in www.ini")
+            << QString() << QStringLiteral("4 Anfragen gestellt") << QStringLiteral("nur Client")
+            << QStringList {QStringLiteral("ein Client")};
 
         MachineTile stranger = tileOf("10.0.0.99", "fremd.de", false, true, true);
         QTest::newRow("heard, not in www.ini")

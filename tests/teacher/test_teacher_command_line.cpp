@@ -39,15 +39,15 @@ private Q_SLOTS:
             << run << QString() << QByteArray("/k/") << 5081;
         row("help", {"--help"}) << print << QStringLiteral("Usage: www-class [options]\n")
                                 << QByteArray() << 0;
-        row("helpNamesThePort", {"-h"}) << print << QStringLiteral("klassen-port, default 5081")
-                                        << QByteArray() << 0;
-        row("version", {"--version"}) << print << QStringLiteral("www-class 9.8.7\n")
-                                      << QByteArray() << 0;
+        row("helpNamesThePort", {"-h"})
+            << print << QStringLiteral("klassen-port, default 5081") << QByteArray() << 0;
+        row("version", {"--version"})
+            << print << QStringLiteral("www-class 9.8.7\n") << QByteArray() << 0;
         row("portZero", {"--port=0"})
             << usage << QStringLiteral("www-class: --port: '0' is not a port number (1-65535)")
             << QByteArray() << 0;
-        row("portWord", {"--port", "klasse"}) << usage << QStringLiteral("--port: 'klasse'")
-                                              << QByteArray() << 0;
+        row("portWord", {"--port", "klasse"})
+            << usage << QStringLiteral("--port: 'klasse'") << QByteArray() << 0;
         row("missingValue", {"--config-dir"})
             << usage << QStringLiteral("www-class: missing value after '--config-dir'")
             << QByteArray() << 0;
@@ -57,7 +57,8 @@ private Q_SLOTS:
         row("unknownOption", {"--announce"})
             << usage << QStringLiteral("www-class: unknown option 'announce'") << QByteArray() << 0;
         row("anArgument", {"10.0.0.7"})
-            << usage << QStringLiteral("www-class: no arguments besides the options, not '10.0.0.7'")
+            << usage
+            << QStringLiteral("www-class: no arguments besides the options, not '10.0.0.7'")
             << QByteArray() << 0;
     }
     void parse()
@@ -87,7 +88,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("version") << QStringList {QStringLiteral("--version")} << 0
-                                 << QByteArray("www-class ") + www::kVersion + "\n" << QByteArray();
+                                 << QByteArray("www-class ") + www::kVersion + "\n"
+                                 << QByteArray();
         QTest::newRow("help") << QStringList {QStringLiteral("--help")} << 0
                               << QByteArray("Usage: www-class [options]\n") << QByteArray();
         QTest::newRow("window") << QStringList() << 1 << QByteArray()

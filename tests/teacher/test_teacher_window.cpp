@@ -28,8 +28,8 @@ using Outcome = Announcement::Outcome;
 
 namespace {
 
-QByteArray presence(const QByteArray &address, const QByteArray &name,
-                    const QByteArray &seat = "1", quint64 answered = 0)
+QByteArray presence(const QByteArray &address, const QByteArray &name, const QByteArray &seat = "1",
+                    quint64 answered = 0)
 {
     Announcement a;
     a.kind = Announcement::Kind::Presence;
@@ -123,7 +123,7 @@ struct TeacherFixture
     }
 
     ClassMap *map() const { return window->classMap(); }
-    template<typename T>
+    template <typename T>
     T *child(const char *name) const
     {
         return window->findChild<T *>(QString::fromLatin1(name));
@@ -144,7 +144,8 @@ struct TeacherFixture
     QRectF tileRect(const QByteArray &address) const
     {
         const MachineTile *tile = window->view().machine(address);
-        return tile ? map()->currentLayout().grid.tiles.value(tile - window->view().machines().constData())
+        return tile ? map()->currentLayout().grid.tiles.value(
+                   tile - window->view().machines().constData())
                     : QRectF();
     }
     // The colour the map shows at a point.
@@ -174,9 +175,8 @@ std::shared_ptr<QString> answerNextBox(const QString &button)
         poll->stop();
         poll->deleteLater();
         *text = box->windowTitle() + QLatin1Char('|') + box->text();
-        QAbstractButton *target = button.isEmpty()
-                                      ? box->defaultButton()
-                                      : box->findChild<QAbstractButton *>(button);
+        QAbstractButton *target =
+            button.isEmpty() ? box->defaultButton() : box->findChild<QAbstractButton *>(button);
         if (!target)
             target = box->buttons().value(0);
         target->click();
@@ -229,8 +229,9 @@ private Q_SLOTS:
         QCOMPARE(f.map()->currentLayout().grid.tiles.size(), 4);
         QCOMPARE(f.window->view().machines().back().address, QByteArray("10.0.0.99"));
         const QStringList heard = f.tileTexts("10.0.0.99");
-        QCOMPARE(heard.mid(0, 3), (QStringList {QStringLiteral("fremd.de"),
-                                                QStringLiteral("10.0.0.99"), QStringLiteral("Gast")}));
+        QCOMPARE(heard.mid(0, 3),
+                 (QStringList {QStringLiteral("fremd.de"), QStringLiteral("10.0.0.99"),
+                               QStringLiteral("Gast")}));
         QVERIFY2(countsAre(heard.value(3), 5, 0), qPrintable(heard.value(3)));
         QCOMPARE(heard.value(4), QStringLiteral("online"));
         QVERIFY(f.map()
@@ -250,12 +251,14 @@ private Q_SLOTS:
                                       MachineTile t;
                                       t.listed = t.online = true;
                                       return t;
-                                  }()).fill;
+                                  }())
+                                      .fill;
         const QColor offlineFill = LookOfTile([] {
                                        MachineTile t;
                                        t.listed = true;
                                        return t;
-                                   }()).fill;
+                                   }())
+                                       .fill;
         QCOMPARE(f.tileFill("10.0.0.7"), offlineFill);
 
         QVERIFY(f.hear(presence("10.0.0.7", "zoo.de")));
@@ -283,7 +286,9 @@ private Q_SLOTS:
         QCOMPARE(f.tileTexts("10.0.0.9").value(4), QStringLiteral("offline"));
         const QString tip = f.map()->toolTipAt(f.tileRect("10.0.0.8").center());
         QVERIFY2(tip.contains(QStringLiteral("hat auch 10.0.0.7.")), qPrintable(tip));
-        QVERIFY(f.map()->toolTipAt(f.tileRect("10.0.0.9").center()).indexOf(QStringLiteral("doppelt")) < 0);
+        QVERIFY(
+            f.map()->toolTipAt(f.tileRect("10.0.0.9").center()).indexOf(QStringLiteral("doppelt"))
+            < 0);
         // The band is drawn in the mark's colour.
         MachineTile twice;
         twice.listed = twice.duplicateName = true;
@@ -319,8 +324,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QByteArray>("client");
-        QTest::newRow("page, from a machine of the class") << int(Outcome::Page) << QByteArray("10.0.0.9");
-        QTest::newRow("not found, from a stranger") << int(Outcome::NotFound) << QByteArray("192.168.7.7");
+        QTest::newRow("page, from a machine of the class")
+            << int(Outcome::Page) << QByteArray("10.0.0.9");
+        QTest::newRow("not found, from a stranger")
+            << int(Outcome::NotFound) << QByteArray("192.168.7.7");
         QTest::newRow("error") << int(Outcome::Error) << QByteArray("10.0.0.9");
     }
     void requestEvent_arrowAndRow()
@@ -331,7 +338,8 @@ private Q_SLOTS:
         f.start();
         QVERIFY(f.window->listener().isListening());
         const quint16 port = f.window->listener().port();
-        const QByteArray target = outcome == int(Outcome::Error) ? QByteArray() : "zoo.de/tiere.txt";
+        const QByteArray target =
+            outcome == int(Outcome::Error) ? QByteArray() : "zoo.de/tiere.txt";
 
         QUdpSocket sender;
         const QHostAddress loopback(QHostAddress::LocalHost);
@@ -351,15 +359,17 @@ private Q_SLOTS:
         QCOMPARE(row->foreground(4).color(), OutcomeColour(Outcome(outcome)));
 
         QCOMPARE(f.map()->arrows().size(), 1);
-        QCOMPARE(f.tileTexts(client).value(0), QString::fromLatin1(client == "10.0.0.9" ? "schule.de" : client));
+        QCOMPARE(f.tileTexts(client).value(0),
+                 QString::fromLatin1(client == "10.0.0.9" ? "schule.de" : client));
         if (client != "10.0.0.9")
             QCOMPARE(f.tileTexts(client).value(4), QStringLiteral("nur Client"));
         QVERIFY(countsAre(f.tileTexts("10.0.0.7").value(3), 17, 0));
 
         // The arrow's label sits in the middle of the curve, framed in the outcome's
         // colour; a point on the line a quarter of the way is in that colour too.
-        const ArrowShape arrow = ShapeArrow(f.tileRect(client), f.tileRect("10.0.0.7"),
-                                            std::max<qreal>(8, f.tileRect("10.0.0.7").height() * 0.16));
+        const ArrowShape arrow =
+            ShapeArrow(f.tileRect(client), f.tileRect("10.0.0.7"),
+                       std::max<qreal>(8, f.tileRect("10.0.0.7").height() * 0.16));
         const QPointF tipBase = (arrow.head[1] + arrow.head[2]) / 2; // where the line ends
         const QPointF quarter = arrow.start * 0.5625 + arrow.control * 0.375 + tipBase * 0.0625;
         const QImage picture = f.map()->grab().toImage();
@@ -368,7 +378,9 @@ private Q_SLOTS:
             for (int dy = -2; dy <= 2 && !found; ++dy)
                 found = near(picture.pixelColor(quarter.toPoint() + QPoint(dx, dy)),
                              OutcomeColour(Outcome(outcome)));
-        QVERIFY2(found, qPrintable(describe(picture.pixelColor(quarter.toPoint())) + QStringLiteral(" at %1,%2").arg(quarter.x()).arg(quarter.y())));
+        QVERIFY2(found,
+                 qPrintable(describe(picture.pixelColor(quarter.toPoint()))
+                            + QStringLiteral(" at %1,%2").arg(quarter.x()).arg(quarter.y())));
 
         // Fading: half way it is paler, and at the end it is gone.
         f.nowMs += (ArrowHoldMs + ArrowLifeMs) / 2;
@@ -385,18 +397,23 @@ private Q_SLOTS:
     // servers notice it within a few seconds. A www.ini that cannot be written is told.
     void switchOnBar_writesWwwIni()
     {
-        const QByteArray off = QByteArray(kClassIni).replace("Klassenansicht=1", "Klassenansicht=0");
+        const QByteArray off =
+            QByteArray(kClassIni).replace("Klassenansicht=1", "Klassenansicht=0");
         TeacherFixture f(off);
         f.start();
         auto *bar = f.child<QWidget>("classViewBar");
         QVERIFY(bar->isVisible());
-        QVERIFY(f.child<QLabel>("classViewBarText")->text().contains(QStringLiteral("Klassenansicht ist aus")));
+        QVERIFY(f.child<QLabel>("classViewBarText")
+                    ->text()
+                    .contains(QStringLiteral("Klassenansicht ist aus")));
         QTest::mouseClick(f.child<QPushButton>("switchOnButton"), Qt::LeftButton);
         QCOMPARE(wwwtest::readFile(f.iniFile()), kClassIni);
         QVERIFY(!bar->isVisible());
         QVERIFY(f.child<QWidget>("noticeBar")->isVisible());
-        QVERIFY(f.child<QLabel>("noticeText")->text().contains(
-            QStringLiteral("Laufende Server merken es innerhalb weniger Sekunden")));
+        QVERIFY(
+            f.child<QLabel>("noticeText")
+                ->text()
+                .contains(QStringLiteral("Laufende Server merken es innerhalb weniger Sekunden")));
 
         // Switched off by someone else: the bar comes back when the file is looked at.
         QString error;
@@ -407,7 +424,7 @@ private Q_SLOTS:
 
     void switchOnBar_saysWhyItFailed()
     {
-        TeacherFixture f {QByteArray()}; // no www.ini ...
+        TeacherFixture f {QByteArray()};                                   // no www.ini ...
         QVERIFY(QDir(QFile::decodeName(f.configDir)).removeRecursively()); // ... nor its folder
         f.start();
         QVERIFY(f.child<QWidget>("classViewBar")->isVisible());
@@ -450,8 +467,9 @@ private Q_SLOTS:
         const auto question = answerNextBox(answer);
         const auto report = blocked ? answerNextBox(QString()) : nullptr;
         f.window->findChild<QAction *>(QStringLiteral("newLessonAction"))->trigger();
-        QVERIFY2(question->startsWith(QStringLiteral("Bestätigung|Soll eine neue Stunde beginnen ?")),
-                 qPrintable(*question));
+        QVERIFY2(
+            question->startsWith(QStringLiteral("Bestätigung|Soll eine neue Stunde beginnen ?")),
+            qPrintable(*question));
 
         const QString archive = QFile::decodeName(f.configDir + "Archiv/2026-12-14_09-30/");
         if (answer == QStringLiteral("Nein")) {
@@ -461,7 +479,8 @@ private Q_SLOTS:
             return;
         }
         if (blocked) {
-            QVERIFY2(report->startsWith(QStringLiteral("WWW-Klasse|Die neue Stunde hat nicht begonnen: ")),
+            QVERIFY2(report->startsWith(
+                         QStringLiteral("WWW-Klasse|Die neue Stunde hat nicht begonnen: ")),
                      qPrintable(*report));
             QVERIFY(report->contains(QStringLiteral("www.ini nennt noch alle Rechner.")));
             QCOMPARE(wwwtest::readFile(f.iniFile()), kClassIni);
@@ -479,7 +498,8 @@ private Q_SLOTS:
         // gone, also the one known only as the client of a request.
         QStringList addresses;
         for (const MachineTile &tile : f.window->view().machines())
-            addresses << QString::fromLatin1(tile.address) + (tile.listed ? QStringLiteral("+") : QString());
+            addresses << QString::fromLatin1(tile.address)
+                             + (tile.listed ? QStringLiteral("+") : QString());
         QCOMPARE(addresses, QStringList {QStringLiteral("10.0.0.7")});
         const QString notice = f.child<QLabel>("noticeText")->text();
         QVERIFY2(notice.contains(QStringLiteral("Neue Stunde: 3 Rechner aus www.ini und 1 "
@@ -553,8 +573,8 @@ private Q_SLOTS:
         TeacherFixture f(ini);
         f.start();
         for (int i = 1; i <= 30; i += 2) // half of them online, with counts
-            QVERIFY(f.hear(presence("10.0.0." + QByteArray::number(100 + i), "schule" + QByteArray::number(i) + ".de",
-                                    "Reihe 1", 1234),
+            QVERIFY(f.hear(presence("10.0.0." + QByteArray::number(100 + i),
+                                    "schule" + QByteArray::number(i) + ".de", "Reihe 1", 1234),
                            "127.0.0.1", quint16(40000 + i)));
         f.window->setProjectorMode(true);
         f.window->layOutProjector(screen);
@@ -576,9 +596,11 @@ private Q_SLOTS:
             QVERIFY(whole.contains(tile));
             for (int j = 0; j < i; ++j)
                 QVERIFY(!tile.intersects(layout.grid.tiles[j]));
-            QVERIFY2(tile.height() >= screen.height() / 12.0, qPrintable(QString::number(tile.height())));
+            QVERIFY2(tile.height() >= screen.height() / 12.0,
+                     qPrintable(QString::number(tile.height())));
             const QList<ClassMap::PlacedText> texts = f.map()->tileTexts(i);
-            const TileTexts wanted = TextsOfTile(f.window->view().machines()[i], f.window->view().machines());
+            const TileTexts wanted =
+                TextsOfTile(f.window->view().machines()[i], f.window->view().machines());
             QCOMPARE(texts.size(), 5);
             QCOMPARE(texts[0].text, wanted.name); // not cut
             QCOMPARE(texts[1].text, wanted.address);
@@ -588,8 +610,13 @@ private Q_SLOTS:
                 QVERIFY(tile.contains(t.box));
                 QVERIFY2(QFontMetricsF(t.font).horizontalAdvance(t.text) <= t.box.width(),
                          qPrintable(t.text));
-                QVERIFY2(QFontMetricsF(t.font).height() <= t.box.height() * 1.3, qPrintable(t.text));
-                QVERIFY2(t.font.pixelSize() >= 9, qPrintable(t.text + QStringLiteral(" %1 in %2 x %3").arg(t.font.pixelSize()).arg(t.box.width()).arg(t.box.height())));
+                QVERIFY2(QFontMetricsF(t.font).height() <= t.box.height() * 1.3,
+                         qPrintable(t.text));
+                QVERIFY2(t.font.pixelSize() >= 9, qPrintable(t.text
+                                                             + QStringLiteral(" %1 in %2 x %3")
+                                                                   .arg(t.font.pixelSize())
+                                                                   .arg(t.box.width())
+                                                                   .arg(t.box.height())));
             }
             smallest = std::min(smallest, texts[0].font.pixelSize());
             for (int row = 1; row < 5; ++row)
@@ -599,9 +626,11 @@ private Q_SLOTS:
         }
         QVERIFY2(smallest >= smallestName, qPrintable(QString::number(smallest)));
         QVERIFY2(smallestShort >= smallestShortName, qPrintable(QString::number(smallestShort)));
-        QVERIFY2(smallestLinePixels >= smallestLine, qPrintable(QString::number(smallestLinePixels)));
+        QVERIFY2(smallestLinePixels >= smallestLine,
+                 qPrintable(QString::number(smallestLinePixels)));
         QVERIFY(f.map()->legendPixels() >= 10);
-        QCOMPARE(f.child<QTreeWidget>("requestList")->font().pixelSize(), ProjectorFontPixels(screen));
+        QCOMPARE(f.child<QTreeWidget>("requestList")->font().pixelSize(),
+                 ProjectorFontPixels(screen));
     }
 };
 
