@@ -56,21 +56,25 @@ void checkBuilt(const uint8_t *data, size_t size)
     a.answered = data[1] * 0x0101010101010101ULL;
     a.notFound = size;
     using Text = std::pair<const char *, QByteArray Announcement::*>;
-    const Text presence[] = {{"Adresse", &Announcement::address}, {"Name", &Announcement::serverName},
-                             {"Platz", &Announcement::seat},     {"Programm", &Announcement::program},
+    const Text presence[] = {{"Adresse", &Announcement::address},
+                             {"Name", &Announcement::serverName},
+                             {"Platz", &Announcement::seat},
+                             {"Programm", &Announcement::program},
                              {"Version", &Announcement::version}};
     const Text request[] = {{"Adresse", &Announcement::address},
                             {"Client", &Announcement::client},
                             {"Ziel", &Announcement::target}};
     const Text *texts = a.kind == Announcement::Kind::Presence ? presence : request;
-    const size_t count = a.kind == Announcement::Kind::Presence ? std::size(presence) : std::size(request);
+    const size_t count =
+        a.kind == Announcement::Kind::Presence ? std::size(presence) : std::size(request);
 
     size_t pos = 2;
     for (size_t i = 0; i < count; ++i) {
-        const size_t length = pos < size ? std::min<size_t>(size_t(data[pos]) * 4, size - pos - 1) : 0;
+        const size_t length =
+            pos < size ? std::min<size_t>(size_t(data[pos]) * 4, size - pos - 1) : 0;
         if (pos < size) {
-            a.*texts[i].second = QByteArray(reinterpret_cast<const char *>(data + pos + 1),
-                                            qsizetype(length));
+            a.*texts[i].second =
+                QByteArray(reinterpret_cast<const char *>(data + pos + 1), qsizetype(length));
             pos += 1 + length;
         }
     }

@@ -5,8 +5,8 @@
 #include "browser/PageView.h"
 #include "browser/ProtocolView.h"
 #include "browser/ReportHtml.h"
-#include "client/LinkFinder.h"
 #include "classroom/ClassSettings.h"
+#include "client/LinkFinder.h"
 #include "client/Target.h"
 #include "settings/IniFile.h"
 #include "text/Cp1252.h"
@@ -808,10 +808,9 @@ void BrowserWindow::listenToTheClass()
         m_classListener.close();
         QString error;
         if (!m_classListener.listen(settings.port, &error))
-            statusBar()->showMessage(QStringLiteral("Klassenport %1 nicht offen: %2")
-                                         .arg(settings.port)
-                                         .arg(error),
-                                     10000);
+            statusBar()->showMessage(
+                QStringLiteral("Klassenport %1 nicht offen: %2").arg(settings.port).arg(error),
+                10000);
     } else if (!m_classOn) {
         m_classListener.close();
     }

@@ -170,7 +170,8 @@ qsizetype truncatedLineSize(const std::vector<TextValue> &values)
     qsizetype size = 0;
     for (const TextValue &value : values) {
         if (value.isCut())
-            size += (size == 0 ? kTruncatedKey.size() + kSeparator.size() : 1) + value.field->key.size();
+            size += (size == 0 ? kTruncatedKey.size() + kSeparator.size() : 1)
+                    + value.field->key.size();
     }
     return size == 0 ? 0 : size + kLineEnd.size();
 }
@@ -189,11 +190,10 @@ QByteArray OutcomeText(Announcement::Outcome outcome)
 QByteArray FormatAnnouncement(const Announcement &a)
 {
     const std::span<const Field> fields = fieldsOf(a.kind);
-    const QByteArray header = kMagic.toByteArray() + ' ' + QByteArray::number(Announcement::Version)
-                              + ' '
-                              + (a.kind == Announcement::Kind::Presence ? kPresenceWord : kRequestWord)
-                                    .toByteArray()
-                              + kLineEnd.toByteArray();
+    const QByteArray header =
+        kMagic.toByteArray() + ' ' + QByteArray::number(Announcement::Version) + ' '
+        + (a.kind == Announcement::Kind::Presence ? kPresenceWord : kRequestWord).toByteArray()
+        + kLineEnd.toByteArray();
 
     // Everything but the text values: the first line, the keys, the numbers.
     qsizetype fixed = header.size();
@@ -345,8 +345,9 @@ std::optional<Announcement> ParseAnnouncement(QByteArrayView datagram)
             break;
         }
         case FieldType::Outcome: {
-            const auto outcome = std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
-                                              [&](const OutcomeName &o) { return o.text == *value; });
+            const auto outcome =
+                std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
+                             [&](const OutcomeName &o) { return o.text == *value; });
             if (outcome == std::end(kOutcomes))
                 return std::nullopt;
             a.outcome = outcome->outcome;

@@ -60,9 +60,9 @@ struct Announcement
     quint64 notFound = 0;  // "Nicht-gefunden": of those, answered with a not-found frame
 
     // Request
-    QByteArray client;                 // "Client": the address the request came from
-    QByteArray target;                 // "Ziel": the request target, may be empty
-    Outcome outcome = Outcome::Page;   // "Ergebnis"
+    QByteArray client;               // "Client": the address the request came from
+    QByteArray target;               // "Ziel": the request target, may be empty
+    Outcome outcome = Outcome::Page; // "Ergebnis"
 
     // The keys whose values were cut to fit ("Name", "Ziel", ...), in the order of the
     // datagram's lines. Formatting keeps the keys named here and adds those it cuts.

@@ -198,14 +198,16 @@ void Announcer::chooseRoute()
     // interface has several addresses.
     if (!m_socket->bind(route.source, 0)) {
         qCWarning(lcClassroom).noquote()
-            << QStringLiteral("cannot send announcements from %1 (%2); the system chooses the sender address")
+            << QStringLiteral(
+                   "cannot send announcements from %1 (%2); the system chooses the sender address")
                    .arg(route.source.toString(), m_socket->errorString());
         m_socket = std::make_unique<QUdpSocket>();
     }
     if (route.loopbackOnly && !m_localAddress.isEmpty()
         && route.source.toString().toLatin1() != m_localAddress) {
         qCWarning(lcClassroom).noquote()
-            << QStringLiteral("no network interface that can broadcast holds %1; announcing on this machine only (%2)")
+            << QStringLiteral("no network interface that can broadcast holds %1; announcing on "
+                              "this machine only (%2)")
                    .arg(fromCp1252(m_localAddress), route.destination.toString());
     }
 }
@@ -265,7 +267,8 @@ void Announcer::announceRequest(const QByteArray &client, const QByteArray &targ
         if (!m_warnedSkipping) {
             m_warnedSkipping = true;
             qCWarning(lcClassroom).noquote()
-                << QStringLiteral("more than %1 requests a second; the others are counted but not announced one by one")
+                << QStringLiteral("more than %1 requests a second; the others are counted but not "
+                                  "announced one by one")
                        .arg(EventsPerSecond);
         }
         return;

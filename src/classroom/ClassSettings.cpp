@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "classroom/ClassSettings.h"
 
-#include "os/UniqueFd.h"
 #include "classroom/Logging.h"
+#include "os/UniqueFd.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "text/Cp1252.h"
@@ -27,8 +27,8 @@ void warnNoNumber(IniFile &ini, QByteArrayView key, const QByteArray &value, qin
 {
     qCWarning(lcClassroom).noquote()
         << QStringLiteral("%1: [common] %2=%3 is not a number; using %4")
-               .arg(QFile::decodeName(ini.path()), fromCp1252(key.toByteArray()),
-                    fromCp1252(value), QString::number(used));
+               .arg(QFile::decodeName(ini.path()), fromCp1252(key.toByteArray()), fromCp1252(value),
+                    QString::number(used));
 }
 
 } // namespace
@@ -110,7 +110,7 @@ bool ClassSettingsWatcher::poll()
         if (m_looked && !m_stamp.exists && m_stamp.size == -2)
             return false;
         m_looked = true;
-        m_stamp = Stamp();
+        m_stamp = FileStamp();
         m_stamp.size = -2; // unreadable: the next failure stays quiet
         qCWarning(lcClassroom).noquote()
             << QStringLiteral("cannot read %1 (%2); keeping the class settings of before")
@@ -118,26 +118,23 @@ bool ClassSettingsWatcher::poll()
         return false;
     };
 
-    Stamp stamp;
+    FileStamp stamp;
     QByteArray text;
     const UniqueFd fd(::open(m_iniPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
         if (errno != ENOENT && errno != ENOTDIR)
             return cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
     } else {
-        struct stat st {};
+        struct stat st
+        {
+        };
         const bool statted = ::fstat(fd.get(), &st) == 0;
         const int statError = errno;
         if (!statted || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize) {
             return cannotRead(!statted ? QString::fromLocal8Bit(std::strerror(statError))
                                        : QStringLiteral("no regular file of at most 16 MiB"));
         }
-        stamp.exists = true;
-        stamp.device = quint64(st.st_dev);
-        stamp.inode = quint64(st.st_ino);
-        stamp.size = qint64(st.st_size);
-        stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        stamp = FileStamp::of(st);
         if (m_looked && stamp == m_stamp)
             return false;
         // The size may have changed since fstat: read to the end, within the bound.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classroom/Announcement.h"
+#include "settings/FileStamp.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -16,8 +17,8 @@ class IniFile;
 // The class view's switch and port, from section "common" of www.ini.
 struct ClassSettings
 {
-    bool announce = false;            // "Klassenansicht": an integer, not 0 = on; default 0
-    quint16 port = DefaultClassPort;  // "klassen-port": 1-65535; default 5081
+    bool announce = false;           // "Klassenansicht": an integer, not 0 = on; default 0
+    quint16 port = DefaultClassPort; // "klassen-port": 1-65535; default 5081
     bool operator==(const ClassSettings &) const = default;
 };
 
@@ -77,20 +78,9 @@ Q_SIGNALS:
     void fileChanged();
 
 private:
-    struct Stamp
-    {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const Stamp &) const = default;
-    };
-
     QByteArray m_iniPath;
     bool m_looked = false;
-    Stamp m_stamp;
+    FileStamp m_stamp;
     QByteArray m_contents;
     FileState m_fileState = FileState::Missing;
     QString m_fileError;

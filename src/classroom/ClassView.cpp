@@ -247,7 +247,7 @@ bool ClassView::takeToken(const QHostAddress &source, quint16 sourcePort, qint64
 
     auto found = m_senderIndex.find(key);
     if (found == m_senderIndex.end()) {
-        m_senders.push_front(Sender{key, double(SenderBurst), nowMs});
+        m_senders.push_front(Sender {key, double(SenderBurst), nowMs});
         found = m_senderIndex.insert(key, m_senders.begin());
         if (int(m_senders.size()) > MaxSenders) {
             m_senderIndex.remove(m_senders.back().key);
@@ -267,8 +267,7 @@ bool ClassView::takeToken(const QHostAddress &source, quint16 sourcePort, qint64
     return true;
 }
 
-qsizetype ClassView::tileFor(const QByteArray &address, bool create, qint64 nowMs,
-                             bool *changed)
+qsizetype ClassView::tileFor(const QByteArray &address, bool create, qint64 nowMs, bool *changed)
 {
     if (const auto it = m_index.constFind(address); it != m_index.cend())
         return *it;

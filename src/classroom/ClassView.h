@@ -63,8 +63,8 @@ struct MachineTile
     quint64 answered = 0; // its own counters, as its last presence gave them
     quint64 notFound = 0;
 
-    qint64 lastHeardMs = -1; // last believed datagram of it, -1 never
-    bool online = false;     // heard within ClassView::OnlineMs, as of the last update
+    qint64 lastHeardMs = -1;    // last believed datagram of it, -1 never
+    bool online = false;        // heard within ClassView::OnlineMs, as of the last update
     bool duplicateName = false; // another tile shows the same server name
 
     // Datagrams from this address claiming to be another one (claimedAddress, the latest),

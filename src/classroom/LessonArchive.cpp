@@ -3,6 +3,7 @@
 #include "classroom/LessonArchive.h"
 
 #include "os/UniqueFd.h"
+#include "os/WriteAll.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "text/AsciiCase.h"
@@ -54,7 +55,7 @@ struct IniPart
 // to the last ']'. Lines end with LF (a CR before it is part of the line end).
 QList<IniPart> splitSections(const QByteArray &text)
 {
-    QList<IniPart> parts{IniPart{}};
+    QList<IniPart> parts {IniPart {}};
     for (qsizetype pos = 0; pos < text.size();) {
         const qsizetype newline = text.indexOf('\n', pos);
         const qsizetype end = newline < 0 ? text.size() : newline + 1;
@@ -99,20 +100,6 @@ bool containsIgnoringCase(const QList<QByteArray> &names, const QByteArray &name
     return false;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 QByteArray LessonArchiveName(const QDateTime &when)
@@ -120,8 +107,8 @@ QByteArray LessonArchiveName(const QDateTime &when)
     return when.toString(QStringLiteral("yyyy-MM-dd_HH-mm")).toLatin1();
 }
 
-bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
-                   LessonArchiveResult *result, QString *error)
+bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when, LessonArchiveResult *result,
+                   QString *error)
 {
     LessonArchiveResult local;
     LessonArchiveResult &done = result ? *result : local;
@@ -178,7 +165,7 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
             return fail(QStringLiteral("Ordner %1 kann nicht angelegt werden: %2")
                             .arg(shown(archiveRoot), errorText(errno)));
         const UniqueFd root(::openat(config.get(), kArchiveFolder,
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!root.valid())
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
                             .arg(shown(archiveRoot), errorText(errno)));
@@ -193,17 +180,19 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
                                 .arg(shown(archiveRoot + '/' + name), errorText(errno)));
         }
         done.archiveDir = archiveRoot + '/' + name + '/';
-        const UniqueFd lesson(
-            ::openat(root.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd lesson(::openat(root.get(), name.constData(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!lesson.valid())
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
                             .arg(shown(done.archiveDir), errorText(errno)));
         {
             const QByteArray copyPath = done.archiveDir + kIniName;
             const UniqueFd copy(::openat(lesson.get(), kIniName,
-                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                           0666));
-            if (!copy.valid() || !writeAll(copy.get(), archived) || ::fsync(copy.get()) != 0)
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         0666));
+            if (!copy.valid()
+                || !WriteAll(copy.get(), archived.constData(), std::size_t(archived.size()))
+                || ::fsync(copy.get()) != 0)
                 return fail(QStringLiteral("nach %1 kann nicht geschrieben werden: %2")
                                 .arg(shown(copyPath), errorText(errno)));
         }
@@ -215,7 +204,9 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
         for (const QByteArray &machine : std::as_const(machines)) {
             if (!isFolderName(machine))
                 continue;
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (::fstatat(config.get(), machine.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT)
                     continue;
@@ -229,7 +220,9 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
             if (moved != 0 && errno == EINVAL) {
                 // A network file system without RENAME_NOREPLACE: the archive folder is
                 // new and ours, so nothing can stand there but what we put.
-                struct stat there {};
+                struct stat there
+                {
+                };
                 if (::fstatat(lesson.get(), machine.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
                     errno = EEXIST;
                 else
@@ -237,9 +230,9 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
                                        machine.constData());
             }
             if (moved != 0) {
-                return fail(QStringLiteral("Ordner %1 kann nicht nach %2 verschoben werden: %3")
-                                .arg(shown(dir + machine), shown(done.archiveDir),
-                                     errorText(errno)));
+                return fail(
+                    QStringLiteral("Ordner %1 kann nicht nach %2 verschoben werden: %3")
+                        .arg(shown(dir + machine), shown(done.archiveDir), errorText(errno)));
             }
             done.folders.append(machine);
         }

@@ -12,9 +12,9 @@ namespace www {
 // What ArchiveLesson did, also when it failed half way.
 struct LessonArchiveResult
 {
-    QByteArray archiveDir;   // <configDir>Archiv/<when>/, empty when none was made
-    QByteArrayList sections; // the sections written to the archive's www.ini
-    QByteArrayList folders;  // the machine folders moved into the archive
+    QByteArray archiveDir;     // <configDir>Archiv/<when>/, empty when none was made
+    QByteArrayList sections;   // the sections written to the archive's www.ini
+    QByteArrayList folders;    // the machine folders moved into the archive
     bool iniShortened = false; // www.ini no longer holds the archived sections
 };
 
@@ -39,7 +39,7 @@ QByteArray LessonArchiveName(const QDateTime &when);
 // until step 3. The archive folder and the machine folders are reached through
 // descriptors of the configuration directory, and a symbolic link named Archiv is not
 // followed. Without machine sections nothing is made and true is returned.
-bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when,
-                   LessonArchiveResult *result, QString *error);
+bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when, LessonArchiveResult *result,
+                   QString *error);
 
 } // namespace www

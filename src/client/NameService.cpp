@@ -7,12 +7,7 @@
 #include "text/AsciiCase.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 #include <utility>
 
@@ -23,36 +18,9 @@ NameService::NameService(QByteArray iniPath)
 {
 }
 
-NameService::Stamp NameService::stampOf(const QByteArray &path)
-{
-    Stamp stamp;
-#ifdef Q_OS_UNIX
-    // The change time and the inode catch a file rewritten within one tick of the
-    // modification time, or replaced by a rename (which is how our own writer saves).
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.size = qint64(st.st_size);
-    stamp.device = quint64(st.st_dev);
-    stamp.inode = quint64(st.st_ino);
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-#else
-    const QFileInfo info(QFile::decodeName(path));
-    if (!info.exists())
-        return stamp;
-    stamp.exists = true;
-    stamp.size = info.size();
-    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
-#endif
-    return stamp;
-}
-
 bool NameService::refresh()
 {
-    const Stamp stamp = stampOf(m_iniPath);
+    const FileStamp stamp = FileStamp::ofPath(m_iniPath);
     if (m_looked && stamp == m_stamp)
         return false;
     m_looked = true;
@@ -156,7 +124,7 @@ bool oneEditApart(QByteArrayView a, QByteArrayView b)
     while (i < a.size() && a[i] == b[i])
         ++i;
     if (i == b.size())
-        return false; // equal
+        return false;        // equal
     if (a.size() < b.size()) // b has one byte more, at i
         return a.sliced(i) == b.sliced(i + 1);
     if (a.sliced(i + 1) == b.sliced(i + 1))
@@ -172,8 +140,7 @@ QList<QByteArray> NameService::suggestionsFor(const QByteArray &serverPart) cons
     const QByteArray wanted = AsciiLower(CleanServerName(serverPart));
     if (wanted.isEmpty())
         return {};
-    const QByteArray withoutWww =
-        wanted.startsWith("www.") ? wanted.sliced(4) : QByteArray();
+    const QByteArray withoutWww = wanted.startsWith("www.") ? wanted.sliced(4) : QByteArray();
     QList<QByteArray> found;
     for (const QByteArray &name : serverNames()) {
         const QByteArray folded = AsciiLower(name);

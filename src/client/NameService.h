@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "settings/FileStamp.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -81,22 +83,11 @@ public:
     QList<QByteArray> suggestionsFor(const QByteArray &serverPart) const;
 
 private:
-    struct Stamp
-    {
-        bool exists = false;
-        qint64 size = -1;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const Stamp &) const = default;
-    };
-    static Stamp stampOf(const QByteArray &path);
     void read();
 
     QByteArray m_iniPath;
     bool m_looked = false;
-    Stamp m_stamp;
+    FileStamp m_stamp;
     QList<ClassMachine> m_machines;
     quint16 m_port = DefaultPort;
     QByteArray m_badPort;

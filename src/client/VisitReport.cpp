@@ -383,8 +383,8 @@ VisitReport ReportUnresolved(const Resolution &resolution, const NameService &na
         QList<ReportSpan> spans {text(QStringLiteral("Meinten Sie "))};
         for (qsizetype i = 0; i < close.size(); ++i) {
             if (i > 0)
-                spans.append(text(i + 1 == close.size() ? QStringLiteral(" oder ")
-                                                        : QStringLiteral(", ")));
+                spans.append(
+                    text(i + 1 == close.size() ? QStringLiteral(" oder ") : QStringLiteral(", ")));
             spans.append(link(close[i], fromCp1252(close[i])));
         }
         spans.append(text(QStringLiteral("?")));

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "pages/PosixPath.h"
 
+#include "os/WriteAll.h"
 #include "text/Cp1252.h"
 
 #include <QRandomGenerator>
@@ -94,21 +95,7 @@ int createTempBeside(const QByteArray &target, mode_t mode, QByteArray *tempPath
 
 bool writeAll(int fd, const char *data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
+    return WriteAll(fd, data, std::size_t(size));
 }
 
 void syncDirectoryOf(const QByteArray &path)

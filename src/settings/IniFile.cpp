@@ -231,7 +231,9 @@ bool IniFile::reload(QString *error)
     }
     const UniqueFd owner(fd);
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
         return fail(FileState::Unreadable, systemText(errno));
     if (!S_ISREG(info.st_mode))
@@ -435,8 +437,8 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
 
     const QByteArray encoded = encodeValue(value);
     bool inSection = false;
-    bool seenSection = false; // the first section of that name has begun
-    bool leftFirst = false;   // ...and has ended again
+    bool seenSection = false;        // the first section of that name has begun
+    bool leftFirst = false;          // ...and has ended again
     std::optional<Line> insertAfter; // last non-blank line of the first such section
     LineCursor cursor(m_text);
     Line line;

@@ -111,8 +111,8 @@ private:
     // (m_text with A-Z as a-z), so that they compare and hash without regard to case.
     bool m_indexed = false;
     QByteArray m_folded;
-    QList<QByteArrayView> m_sectionNames;         // first spelling, in file order
-    QHash<QByteArrayView, qsizetype> m_sections;  // folded name -> its m_sectionNames index
+    QList<QByteArrayView> m_sectionNames;        // first spelling, in file order
+    QHash<QByteArrayView, qsizetype> m_sections; // folded name -> its m_sectionNames index
     // (section index, folded key) -> [begin, end) in m_text of the first line's value
     // text (blanks after '=' skipped, nothing else done yet)
     QHash<std::pair<qsizetype, QByteArrayView>, std::pair<qsizetype, qsizetype>> m_values;

@@ -29,9 +29,9 @@ QByteArray PriorityPrefix(LogPriority priority);
 // Where a program's messages go: one line each on stderr, "<program>: text", with the
 // priority prefix on the journal; the text as LogLine writes it (control characters
 // escaped, cut after ProgramMessageLimit bytes), so that a name or value in it that
-// came from a file or a client never breaks or forges a line. Installs the Qt message handler, so the core's warnings
-// (lcSettings and the like) and Qt's own come out the same way. writeLine gets each line
-// without its line end; by default it is written to stderr at once.
+// came from a file or a client never breaks or forges a line. Installs the Qt message handler, so
+// the core's warnings (lcSettings and the like) and Qt's own come out the same way. writeLine gets
+// each line without its line end; by default it is written to stderr at once.
 void SetUpProgramLog(const QByteArray &program,
                      std::function<void(const QByteArray &line, LogPriority)> writeLine = {});
 

@@ -64,8 +64,7 @@ QByteArray FindConfigDir(const QByteArray &programDir)
         IniFile suite(suiteFile);
         QString error;
         if (suite.reload(&error)) {
-            configDir =
-                platform::DirectoryValue(suite.readString("Config", "Pfad", QByteArray()));
+            configDir = platform::DirectoryValue(suite.readString("Config", "Pfad", QByteArray()));
         } else {
             qCWarning(lcSettings).noquote()
                 << QStringLiteral("cannot read %1 (%2); using the default configuration "

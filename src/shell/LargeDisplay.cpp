@@ -113,8 +113,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-LargeDisplay::LargeDisplay(DisplayState &display, const QString &preferencesFile,
-                           QWidget *parent)
+LargeDisplay::LargeDisplay(DisplayState &display, const QString &preferencesFile, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_display(display)
 {
@@ -227,9 +226,9 @@ void LargeDisplay::layOutProjector(const QSize &size)
         QLabel *label;
         QPoint design;
     };
-    for (const Row &r : {Row {m_title, {8, 1}}, Row {m_address, {48, 81}},
-                         Row {m_domain, {48, 153}}, Row {m_client, {48, 24}},
-                         Row {m_request, {48, 120}}, Row {m_response, {48, 200}}}) {
+    for (const Row &r :
+         {Row {m_title, {8, 1}}, Row {m_address, {48, 81}}, Row {m_domain, {48, 153}},
+          Row {m_client, {48, 24}}, Row {m_request, {48, 120}}, Row {m_response, {48, 200}}}) {
         const int left = scaled(r.design.x(), s);
         fitLabel(r.label, left, scaled(r.design.y(), sy), row, large, width - left - margin);
     }

@@ -67,8 +67,9 @@ bool ServerWindow::keepTypedText()
 {
     if (!m_editor->document()->isModified())
         return true;
-    switch (ConfirmQuestion(this, QStringLiteral("Der Text im Editor ist noch nicht gespeichert.\r"
-                                                 "Soll er gespeichert werden ?"),
+    switch (ConfirmQuestion(this,
+                            QStringLiteral("Der Text im Editor ist noch nicht gespeichert.\r"
+                                           "Soll er gespeichert werden ?"),
                             true)) {
     case Answer::Yes:
         if (m_pageFile.isEmpty())
@@ -131,8 +132,9 @@ std::optional<QByteArray> ServerWindow::saveFolder()
         return there;
     const QString shownName = fromCp1252(CleanRequestTarget(name));
     switch (ConfirmQuestion(this,
-                            QStringLiteral("Ordner für ") + shownName + QStringLiteral(" anlegen ?\r(")
-                                + posix::displayPath(folder) + QLatin1Char(')'),
+                            QStringLiteral("Ordner für ") + shownName
+                                + QStringLiteral(" anlegen ?\r(") + posix::displayPath(folder)
+                                + QLatin1Char(')'),
                             true)) {
     case Answer::Yes: {
         QString error;
@@ -249,8 +251,8 @@ void ServerWindow::saveConfiguration()
     if (DirExists(m_state.webRoot))
         copied = exportPages();
     m_pages.pagesSaved = false;
-    showNotice(ConfigurationSavedText(toCp1252(m_serverName->text()), toCp1252(m_seat->text()),
-                                      copied));
+    showNotice(
+        ConfigurationSavedText(toCp1252(m_serverName->text()), toCp1252(m_seat->text()), copied));
 }
 
 void ServerWindow::queryClose(bool &canClose)

@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QCompleter>
-#include <QTextBlock>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -16,6 +15,7 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextBlock>
 #include <QTreeWidget>
 #include <QUdpSocket>
 
@@ -219,8 +219,8 @@ private Q_SLOTS:
         BrowserFixture f;
         QByteArray more;
         for (int i = 0; i < 150; ++i)
-            more += "[10.1.0." + QByteArray::number(i) + "]\r\nDomain=schule" + QByteArray::number(i)
-                    + ".de\r\n";
+            more += "[10.1.0." + QByteArray::number(i) + "]\r\nDomain=schule"
+                    + QByteArray::number(i) + ".de\r\n";
         f.writeIni(more);
         f.start();
         const QString text = f.messageText();
@@ -254,7 +254,7 @@ private Q_SLOTS:
         f.writeIni("[127.0.0.9]\r\nDomain=ZOO.de\r\nPlatz=Fensterreihe hinten links\r\n");
         QByteArray ini = wwwtest::readFile(QFile::decodeName(f.iniPath()));
         ini.replace("[common]\r\n", "[common]\r\nKlassenansicht=1\r\nklassen-port="
-                                          + QByteArray::number(classPort) + "\r\n");
+                                        + QByteArray::number(classPort) + "\r\n");
         QVERIFY(wwwtest::writeFile(QFile::decodeName(f.iniPath()), ini));
         www::BrowserWindow &w = f.start();
         action(f, "actionServers")->trigger();
@@ -285,8 +285,7 @@ private Q_SLOTS:
         presence.serverName = "tiere.de";
         QUdpSocket sender;
         QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
-        sender.writeDatagram(www::FormatAnnouncement(presence), QHostAddress::LocalHost,
-                             classPort);
+        sender.writeDatagram(www::FormatAnnouncement(presence), QHostAddress::LocalHost, classPort);
         QTRY_COMPARE(list->topLevelItem(1)->text(3), QStringLiteral("● ja"));
         QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("– nein"));
         Q_UNUSED(w);

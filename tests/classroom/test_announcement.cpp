@@ -79,41 +79,43 @@ TEST_P(FormatTest, writesTheseBytesAndReadsThemBack)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatTest,
     ::testing::Values(
-        FormatCase{"presence", presence("10.0.0.7", "zoo.de", "12", 17, 3),
-                   "WWW-KLASSE 1 DA\r\nAdresse: 10.0.0.7\r\nName: zoo.de\r\nPlatz: 12\r\n"
-                   "Programm: www-serverd\r\nVersion: 1.0.0\r\nBeantwortet: 17\r\n"
-                   "Nicht-gefunden: 3\r\n"},
-        FormatCase{"presenceWithoutNameAndHugeCounts",
-                   presence("10.0.0.7", "", "", 18446744073709551615ULL, 0),
-                   "WWW-KLASSE 1 DA\r\nAdresse: 10.0.0.7\r\nName: \r\nPlatz: \r\n"
-                   "Programm: www-serverd\r\nVersion: 1.0.0\r\n"
-                   "Beantwortet: 18446744073709551615\r\nNicht-gefunden: 0\r\n"},
-        FormatCase{"requestPage", request("10.0.0.7", "10.0.0.9", "zoo.de/tiere.txt", Outcome::Page),
-                   "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
-                   "Ziel: zoo.de/tiere.txt\r\nErgebnis: Seite\r\n"},
-        FormatCase{"requestNotFound", request("10.0.0.7", "10.0.0.9", "zoo.de/x", Outcome::NotFound),
-                   "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
-                   "Ziel: zoo.de/x\r\nErgebnis: nicht gefunden\r\n"},
-        FormatCase{"requestErrorEmptyTarget", request("10.0.0.7", "10.0.0.9", "", Outcome::Error),
-                   "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
-                   "Ziel: \r\nErgebnis: Fehler\r\n"},
+        FormatCase {"presence", presence("10.0.0.7", "zoo.de", "12", 17, 3),
+                    "WWW-KLASSE 1 DA\r\nAdresse: 10.0.0.7\r\nName: zoo.de\r\nPlatz: 12\r\n"
+                    "Programm: www-serverd\r\nVersion: 1.0.0\r\nBeantwortet: 17\r\n"
+                    "Nicht-gefunden: 3\r\n"},
+        FormatCase {"presenceWithoutNameAndHugeCounts",
+                    presence("10.0.0.7", "", "", 18446744073709551615ULL, 0),
+                    "WWW-KLASSE 1 DA\r\nAdresse: 10.0.0.7\r\nName: \r\nPlatz: \r\n"
+                    "Programm: www-serverd\r\nVersion: 1.0.0\r\n"
+                    "Beantwortet: 18446744073709551615\r\nNicht-gefunden: 0\r\n"},
+        FormatCase {"requestPage",
+                    request("10.0.0.7", "10.0.0.9", "zoo.de/tiere.txt", Outcome::Page),
+                    "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: zoo.de/tiere.txt\r\nErgebnis: Seite\r\n"},
+        FormatCase {"requestNotFound",
+                    request("10.0.0.7", "10.0.0.9", "zoo.de/x", Outcome::NotFound),
+                    "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: zoo.de/x\r\nErgebnis: nicht gefunden\r\n"},
+        FormatCase {"requestErrorEmptyTarget", request("10.0.0.7", "10.0.0.9", "", Outcome::Error),
+                    "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: \r\nErgebnis: Fehler\r\n"},
         // Line ends, NUL, DEL, tab and the escape character itself are escaped; blanks,
         // colons and Windows-1252 letters stand as they are.
-        FormatCase{"hostileBytesEscaped",
-                   request("10.0.0.7", "10.0.0.9",
-                           QByteArray("a\r\nErgebnis: Fehler\0%41\x7f\t \xe4\xf6\xfc\x80:", 31),
-                           Outcome::Page),
-                   "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
-                   "Ziel: a%0D%0AErgebnis: Fehler%00%2541%7F%09 \xe4\xf6\xfc\x80:\r\n"
-                   "Ergebnis: Seite\r\n"},
-        FormatCase{"truncatedFlagKeptFromCaller",
-                   [] {
-                       Announcement a = request("10.0.0.7", "10.0.0.9", "abc", Outcome::Page);
-                       a.truncated = {"Ziel"};
-                       return a;
-                   }(),
-                   "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
-                   "Ziel: abc\r\nErgebnis: Seite\r\nGekuerzt: Ziel\r\n"}),
+        FormatCase {"hostileBytesEscaped",
+                    request("10.0.0.7", "10.0.0.9",
+                            QByteArray("a\r\nErgebnis: Fehler\0%41\x7f\t \xe4\xf6\xfc\x80:", 31),
+                            Outcome::Page),
+                    "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: a%0D%0AErgebnis: Fehler%00%2541%7F%09 \xe4\xf6\xfc\x80:\r\n"
+                    "Ergebnis: Seite\r\n"},
+        FormatCase {"truncatedFlagKeptFromCaller",
+                    [] {
+                        Announcement a = request("10.0.0.7", "10.0.0.9", "abc", Outcome::Page);
+                        a.truncated = {"Ziel"};
+                        return a;
+                    }(),
+                    "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: abc\r\nErgebnis: Seite\r\nGekuerzt: Ziel\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -208,47 +210,49 @@ TEST_P(DropTest, isDropped)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DropTest,
     ::testing::Values(
-        DropCase{"empty", ""},
-        DropCase{"oversized", presenceOfSize(513)},
-        DropCase{"lastLineWithoutLineEnd", kPresence.chopped(2)},
-        DropCase{"lineFeedsOnly", QByteArray(kPresence).replace("\r\n", "\n")},
-        DropCase{"otherMagic", replaced(kPresence, "WWW-KLASSE", "WWW-KLASSEN")},
-        DropCase{"magicInLowerCase", replaced(kPresence, "WWW-KLASSE", "www-klasse")},
-        DropCase{"version2", replaced(kPresence, "KLASSE 1", "KLASSE 2")},
-        DropCase{"version01", replaced(kPresence, "KLASSE 1", "KLASSE 01")},
-        DropCase{"noVersion", replaced(kPresence, "KLASSE 1 DA", "KLASSE DA")},
-        DropCase{"unknownKind", replaced(kPresence, "1 DA", "1 WEG")},
-        DropCase{"kindInLowerCase", replaced(kRequest, "ANFRAGE", "anfrage")},
-        DropCase{"headerWithTrailingBlank", replaced(kPresence, "1 DA\r\n", "1 DA \r\n")},
-        DropCase{"missingCount", replaced(kPresence, "Nicht-gefunden: 3\r\n", "")},
-        DropCase{"missingName", replaced(kPresence, "Name: zoo.de\r\n", "")},
-        DropCase{"missingOutcome", replaced(kRequest, "Ergebnis: Seite\r\n", "")},
-        DropCase{"requestKeysInPresence", replaced(kPresence, "Name: zoo.de\r\n", "Ziel: zoo.de\r\n")},
-        DropCase{"keyTwice", kPresence + "Platz: 13\r\n"},
-        DropCase{"unknownKeyTwice", kPresence + "X: 1\r\nX: 2\r\n"},
-        DropCase{"emptyAddress", replaced(kPresence, "Adresse: 10.0.0.7", "Adresse: ")},
-        DropCase{"emptyClient", replaced(kRequest, "Client: 10.0.0.9", "Client: ")},
-        DropCase{"negativeCount", replaced(kPresence, "Beantwortet: 17", "Beantwortet: -1")},
-        DropCase{"countWithBlank", replaced(kPresence, "Beantwortet: 17", "Beantwortet: 17 ")},
-        DropCase{"emptyCount", replaced(kPresence, "Beantwortet: 17", "Beantwortet: ")},
-        DropCase{"countOverflow",
-                 replaced(kPresence, "Beantwortet: 17", "Beantwortet: 18446744073709551616")},
-        DropCase{"outcomeInOtherCase", replaced(kRequest, "Ergebnis: Seite", "Ergebnis: seite")},
-        DropCase{"unknownOutcome", replaced(kRequest, "Ergebnis: Seite", "Ergebnis: ok")},
-        DropCase{"brokenEscape", replaced(kPresence, "zoo.de", "zoo%G0")},
-        DropCase{"shortEscapeAtEnd", replaced(kPresence, "zoo.de", "zoo%4")},
-        DropCase{"percentAtEnd", replaced(kPresence, "zoo.de", "zoo%")},
-        DropCase{"rawTab", replaced(kPresence, "zoo.de", "zoo\t.de")},
-        DropCase{"rawNul", replaced(kPresence, "zoo.de", QByteArray("zoo\0.de", 7))},
-        DropCase{"rawDel", replaced(kPresence, "zoo.de", "zoo\x7f")},
-        DropCase{"loneCarriageReturn", replaced(kPresence, "zoo.de", "zoo\r.de")},
-        DropCase{"loneLineFeed", replaced(kPresence, "zoo.de", "zoo\n.de")},
-        DropCase{"emptyLine", replaced(kPresence, "Name:", "\r\nName:")},
-        DropCase{"noBlankAfterColon", replaced(kPresence, "Name: zoo.de", "Name:zoo.de")},
-        DropCase{"blankBeforeColon", replaced(kPresence, "Name: zoo.de", "Name : zoo.de")},
-        DropCase{"keyWithUmlaut", kPresence + "Gr\xf6\xdf" "e: 1\r\n"},
-        DropCase{"emptyKey", kPresence + ": 1\r\n"},
-        DropCase{"lineWithoutColon", kPresence + "Hallo\r\n"}),
+        DropCase {"empty", ""}, DropCase {"oversized", presenceOfSize(513)},
+        DropCase {"lastLineWithoutLineEnd", kPresence.chopped(2)},
+        DropCase {"lineFeedsOnly", QByteArray(kPresence).replace("\r\n", "\n")},
+        DropCase {"otherMagic", replaced(kPresence, "WWW-KLASSE", "WWW-KLASSEN")},
+        DropCase {"magicInLowerCase", replaced(kPresence, "WWW-KLASSE", "www-klasse")},
+        DropCase {"version2", replaced(kPresence, "KLASSE 1", "KLASSE 2")},
+        DropCase {"version01", replaced(kPresence, "KLASSE 1", "KLASSE 01")},
+        DropCase {"noVersion", replaced(kPresence, "KLASSE 1 DA", "KLASSE DA")},
+        DropCase {"unknownKind", replaced(kPresence, "1 DA", "1 WEG")},
+        DropCase {"kindInLowerCase", replaced(kRequest, "ANFRAGE", "anfrage")},
+        DropCase {"headerWithTrailingBlank", replaced(kPresence, "1 DA\r\n", "1 DA \r\n")},
+        DropCase {"missingCount", replaced(kPresence, "Nicht-gefunden: 3\r\n", "")},
+        DropCase {"missingName", replaced(kPresence, "Name: zoo.de\r\n", "")},
+        DropCase {"missingOutcome", replaced(kRequest, "Ergebnis: Seite\r\n", "")},
+        DropCase {"requestKeysInPresence",
+                  replaced(kPresence, "Name: zoo.de\r\n", "Ziel: zoo.de\r\n")},
+        DropCase {"keyTwice", kPresence + "Platz: 13\r\n"},
+        DropCase {"unknownKeyTwice", kPresence + "X: 1\r\nX: 2\r\n"},
+        DropCase {"emptyAddress", replaced(kPresence, "Adresse: 10.0.0.7", "Adresse: ")},
+        DropCase {"emptyClient", replaced(kRequest, "Client: 10.0.0.9", "Client: ")},
+        DropCase {"negativeCount", replaced(kPresence, "Beantwortet: 17", "Beantwortet: -1")},
+        DropCase {"countWithBlank", replaced(kPresence, "Beantwortet: 17", "Beantwortet: 17 ")},
+        DropCase {"emptyCount", replaced(kPresence, "Beantwortet: 17", "Beantwortet: ")},
+        DropCase {"countOverflow",
+                  replaced(kPresence, "Beantwortet: 17", "Beantwortet: 18446744073709551616")},
+        DropCase {"outcomeInOtherCase", replaced(kRequest, "Ergebnis: Seite", "Ergebnis: seite")},
+        DropCase {"unknownOutcome", replaced(kRequest, "Ergebnis: Seite", "Ergebnis: ok")},
+        DropCase {"brokenEscape", replaced(kPresence, "zoo.de", "zoo%G0")},
+        DropCase {"shortEscapeAtEnd", replaced(kPresence, "zoo.de", "zoo%4")},
+        DropCase {"percentAtEnd", replaced(kPresence, "zoo.de", "zoo%")},
+        DropCase {"rawTab", replaced(kPresence, "zoo.de", "zoo\t.de")},
+        DropCase {"rawNul", replaced(kPresence, "zoo.de", QByteArray("zoo\0.de", 7))},
+        DropCase {"rawDel", replaced(kPresence, "zoo.de", "zoo\x7f")},
+        DropCase {"loneCarriageReturn", replaced(kPresence, "zoo.de", "zoo\r.de")},
+        DropCase {"loneLineFeed", replaced(kPresence, "zoo.de", "zoo\n.de")},
+        DropCase {"emptyLine", replaced(kPresence, "Name:", "\r\nName:")},
+        DropCase {"noBlankAfterColon", replaced(kPresence, "Name: zoo.de", "Name:zoo.de")},
+        DropCase {"blankBeforeColon", replaced(kPresence, "Name: zoo.de", "Name : zoo.de")},
+        DropCase {"keyWithUmlaut", kPresence
+                                       + "Gr\xf6\xdf"
+                                         "e: 1\r\n"},
+        DropCase {"emptyKey", kPresence + ": 1\r\n"},
+        DropCase {"lineWithoutColon", kPresence + "Hallo\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Parse, takesExactly512BytesIgnoresUnknownKeysAndAnyLineOrder)
@@ -311,8 +315,7 @@ TEST(RoundTrip, randomHostileValuesFitAndComeBackOrAreFlaggedPrefixes)
             a.program = randomBytes();
             a.version = randomBytes();
         } else {
-            a = request(randomBytes(), randomBytes(), randomBytes(),
-                        Outcome(random.bounded(3)));
+            a = request(randomBytes(), randomBytes(), randomBytes(), Outcome(random.bounded(3)));
         }
         a.address.prepend('1'); // the address and client must not be empty
         a.client.prepend('c');
@@ -323,16 +326,15 @@ TEST(RoundTrip, randomHostileValuesFitAndComeBackOrAreFlaggedPrefixes)
         EXPECT_EQ(FormatAnnouncement(*parsed), datagram);
 
         using Text = std::pair<const char *, QByteArray Announcement::*>;
-        const QList<Text> texts =
-            a.kind == Kind::Presence
-                ? QList<Text>{{"Adresse", &Announcement::address},
-                              {"Name", &Announcement::serverName},
-                              {"Platz", &Announcement::seat},
-                              {"Programm", &Announcement::program},
-                              {"Version", &Announcement::version}}
-                : QList<Text>{{"Adresse", &Announcement::address},
-                              {"Client", &Announcement::client},
-                              {"Ziel", &Announcement::target}};
+        const QList<Text> texts = a.kind == Kind::Presence
+                                      ? QList<Text> {{"Adresse", &Announcement::address},
+                                                     {"Name", &Announcement::serverName},
+                                                     {"Platz", &Announcement::seat},
+                                                     {"Programm", &Announcement::program},
+                                                     {"Version", &Announcement::version}}
+                                      : QList<Text> {{"Adresse", &Announcement::address},
+                                                     {"Client", &Announcement::client},
+                                                     {"Ziel", &Announcement::target}};
         for (const auto &[key, member] : texts) {
             const QByteArray &original = a.*member;
             const QByteArray &read = (*parsed).*member;

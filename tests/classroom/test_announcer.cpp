@@ -86,37 +86,66 @@ const QList<InterfaceEntry> kTwoNetworks = {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RouteTest,
     ::testing::Values(
-        RouteCase{"reportedBroadcast", "10.0.0.7", kTwoNetworks, "10.0.0.255", false},
-        RouteCase{"otherInterfaceNeverUsed", "192.168.1.5", kTwoNetworks, "192.168.255.255", false},
-        RouteCase{"noBroadcastReportedComputedFromNetmask", "10.0.3.7",
-                  {entry("10.0.3.7", "255.255.0.0", nullptr)}, "10.0.255.255", false},
-        RouteCase{"limitedBroadcastReportedComputedInstead", "10.0.3.7",
-                  {entry("10.0.3.7", "255.255.252.0", "255.255.255.255")}, "10.0.3.255", false},
-        RouteCase{"slash30", "10.0.0.5", {entry("10.0.0.5", "255.255.255.252", nullptr)},
-                  "10.0.0.7", false},
-        RouteCase{"slash31HasNoBroadcast", "10.0.0.6",
-                  {entry("10.0.0.6", "255.255.255.254", nullptr)}, nullptr, true},
-        RouteCase{"slash32HasNoBroadcast", "10.0.0.6",
-                  {entry("10.0.0.6", "255.255.255.255", nullptr)}, nullptr, true},
-        RouteCase{"slash0WouldBeLimitedBroadcast", "10.0.0.6", {entry("10.0.0.6", "0.0.0.0", nullptr)},
-                  nullptr, true},
-        RouteCase{"nonContiguousNetmask", "10.0.0.6",
-                  {entry("10.0.0.6", "255.0.255.0", nullptr)}, nullptr, true},
-        RouteCase{"interfaceDown", "10.0.0.7",
-                  {entry("10.0.0.7", "255.255.255.0", "10.0.0.255",
-                         QNetworkInterface::InterfaceFlags(Flag::CanBroadcast))},
-                  nullptr, true},
-        RouteCase{"pointToPointCannotBroadcast", "10.8.0.2",
-                  {entry("10.8.0.2", "255.255.255.0", nullptr,
-                         QNetworkInterface::InterfaceFlags(Flag::IsUp) | Flag::IsPointToPoint)},
-                  nullptr, true},
-        RouteCase{"addressHeldByNoInterface", "10.0.0.99", kTwoNetworks, nullptr, true},
-        RouteCase{"addressSpelledOtherwise", "10.0.0.07", kTwoNetworks, nullptr, true},
-        RouteCase{"noAddress", "", kTwoNetworks, nullptr, true},
-        RouteCase{"noInterfaces", "10.0.0.7", {}, nullptr, true},
-        RouteCase{"ownAddressOnLoopback", "127.0.0.1", kTwoNetworks, "127.255.255.255", true},
-        RouteCase{"otherLoopbackAddress", "127.0.0.2",
-                  {entry("127.0.0.2", "255.0.0.0", nullptr, kLoopback)}, "127.255.255.255", true}),
+        RouteCase {"reportedBroadcast", "10.0.0.7", kTwoNetworks, "10.0.0.255", false},
+        RouteCase {"otherInterfaceNeverUsed", "192.168.1.5", kTwoNetworks, "192.168.255.255",
+                   false},
+        RouteCase {"noBroadcastReportedComputedFromNetmask",
+                   "10.0.3.7",
+                   {entry("10.0.3.7", "255.255.0.0", nullptr)},
+                   "10.0.255.255",
+                   false},
+        RouteCase {"limitedBroadcastReportedComputedInstead",
+                   "10.0.3.7",
+                   {entry("10.0.3.7", "255.255.252.0", "255.255.255.255")},
+                   "10.0.3.255",
+                   false},
+        RouteCase {"slash30",
+                   "10.0.0.5",
+                   {entry("10.0.0.5", "255.255.255.252", nullptr)},
+                   "10.0.0.7",
+                   false},
+        RouteCase {"slash31HasNoBroadcast",
+                   "10.0.0.6",
+                   {entry("10.0.0.6", "255.255.255.254", nullptr)},
+                   nullptr,
+                   true},
+        RouteCase {"slash32HasNoBroadcast",
+                   "10.0.0.6",
+                   {entry("10.0.0.6", "255.255.255.255", nullptr)},
+                   nullptr,
+                   true},
+        RouteCase {"slash0WouldBeLimitedBroadcast",
+                   "10.0.0.6",
+                   {entry("10.0.0.6", "0.0.0.0", nullptr)},
+                   nullptr,
+                   true},
+        RouteCase {"nonContiguousNetmask",
+                   "10.0.0.6",
+                   {entry("10.0.0.6", "255.0.255.0", nullptr)},
+                   nullptr,
+                   true},
+        RouteCase {"interfaceDown",
+                   "10.0.0.7",
+                   {entry("10.0.0.7", "255.255.255.0", "10.0.0.255",
+                          QNetworkInterface::InterfaceFlags(Flag::CanBroadcast))},
+                   nullptr,
+                   true},
+        RouteCase {"pointToPointCannotBroadcast",
+                   "10.8.0.2",
+                   {entry("10.8.0.2", "255.255.255.0", nullptr,
+                          QNetworkInterface::InterfaceFlags(Flag::IsUp) | Flag::IsPointToPoint)},
+                   nullptr,
+                   true},
+        RouteCase {"addressHeldByNoInterface", "10.0.0.99", kTwoNetworks, nullptr, true},
+        RouteCase {"addressSpelledOtherwise", "10.0.0.07", kTwoNetworks, nullptr, true},
+        RouteCase {"noAddress", "", kTwoNetworks, nullptr, true},
+        RouteCase {"noInterfaces", "10.0.0.7", {}, nullptr, true},
+        RouteCase {"ownAddressOnLoopback", "127.0.0.1", kTwoNetworks, "127.255.255.255", true},
+        RouteCase {"otherLoopbackAddress",
+                   "127.0.0.2",
+                   {entry("127.0.0.2", "255.0.0.0", nullptr, kLoopback)},
+                   "127.255.255.255",
+                   true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -126,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 QByteArray unheldAddress()
 {
     const QList<QHostAddress> held = QNetworkInterface::allAddresses();
-    for (const char *candidate : {"198.51.100.77", "203.0.113.77", "192.0.2.177", "10.255.254.77"}) {
+    for (const char *candidate :
+         {"198.51.100.77", "203.0.113.77", "192.0.2.177", "10.255.254.77"}) {
         if (!held.contains(ip(candidate)))
             return candidate;
     }
@@ -365,8 +395,8 @@ TEST(ClassListenerTest, sharedPortBothHearAndOversizedIsDropped)
     ASSERT_EQ(sender.writeDatagram(big, broadcast, first.port()), big.size());
     ASSERT_EQ(sender.writeDatagram(FormatAnnouncement(a), broadcast, first.port()),
               FormatAnnouncement(a).size());
-    ASSERT_TRUE(wwwtest::waitFor([&] { return heardFirst.size() >= 2 && heardSecond.size() >= 2; },
-                                 10000));
+    ASSERT_TRUE(
+        wwwtest::waitFor([&] { return heardFirst.size() >= 2 && heardSecond.size() >= 2; }, 10000));
     EXPECT_EQ(heardFirst[0].size(), Announcement::MaxDatagramSize + 1);
     EXPECT_EQ(heardSecond[1], FormatAnnouncement(a));
     EXPECT_EQ(view.counters().malformed, 1u);

@@ -51,26 +51,28 @@ TEST_P(ReadTest, readsWithTheIntegerRule)
     EXPECT_EQ(settings.port, c.port);
     EXPECT_EQ(warnings.lines.size(), c.warnings) << warnings.lines.join(u'\n').toStdString();
     for (const QString &line : std::as_const(warnings.lines))
-        EXPECT_TRUE(line.startsWith(QStringLiteral("/klasse/www.ini: [common] "))) << line.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("/klasse/www.ini: [common] ")))
+            << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadTest,
-    ::testing::Values(ReadCase{"missingKeysOff", "", false, 5081, 0},
-                      ReadCase{"on", "Klassenansicht=1\r\n", true, 5081, 0},
-                      ReadCase{"off", "Klassenansicht=0\r\n", false, 5081, 0},
-                      ReadCase{"twoIsOn", "Klassenansicht=2\r\n", true, 5081, 0},
-                      ReadCase{"minusOneIsOn", "Klassenansicht=-1\r\n", true, 5081, 0},
-                      ReadCase{"hexIsOn", "Klassenansicht=0x1\r\n", true, 5081, 0},
-                      ReadCase{"keyInOtherCase", "KLASSENANSICHT = 1\r\n", true, 5081, 0},
-                      ReadCase{"wordIsOffWithWarning", "Klassenansicht=ja\r\n", false, 5081, 1},
-                      ReadCase{"emptyIsOffWithWarning", "Klassenansicht=\r\n", false, 5081, 1},
-                      ReadCase{"port", "klassen-port=6001\r\n", false, 6001, 0},
-                      ReadCase{"portInHex", "klassen-port=0x1771\r\n", false, 6001, 0},
-                      ReadCase{"portZero", "klassen-port=0\r\n", false, 5081, 1},
-                      ReadCase{"portTooLarge", "klassen-port=65536\r\n", false, 5081, 1},
-                      ReadCase{"portWithUnit", "klassen-port=6001udp\r\n", false, 5081, 1},
-                      ReadCase{"both", "Klassenansicht=1\r\nklassen-port=65535\r\n", true, 65535, 0}),
+    ::testing::Values(ReadCase {"missingKeysOff", "", false, 5081, 0},
+                      ReadCase {"on", "Klassenansicht=1\r\n", true, 5081, 0},
+                      ReadCase {"off", "Klassenansicht=0\r\n", false, 5081, 0},
+                      ReadCase {"twoIsOn", "Klassenansicht=2\r\n", true, 5081, 0},
+                      ReadCase {"minusOneIsOn", "Klassenansicht=-1\r\n", true, 5081, 0},
+                      ReadCase {"hexIsOn", "Klassenansicht=0x1\r\n", true, 5081, 0},
+                      ReadCase {"keyInOtherCase", "KLASSENANSICHT = 1\r\n", true, 5081, 0},
+                      ReadCase {"wordIsOffWithWarning", "Klassenansicht=ja\r\n", false, 5081, 1},
+                      ReadCase {"emptyIsOffWithWarning", "Klassenansicht=\r\n", false, 5081, 1},
+                      ReadCase {"port", "klassen-port=6001\r\n", false, 6001, 0},
+                      ReadCase {"portInHex", "klassen-port=0x1771\r\n", false, 6001, 0},
+                      ReadCase {"portZero", "klassen-port=0\r\n", false, 5081, 1},
+                      ReadCase {"portTooLarge", "klassen-port=65536\r\n", false, 5081, 1},
+                      ReadCase {"portWithUnit", "klassen-port=6001udp\r\n", false, 5081, 1},
+                      ReadCase {"both", "Klassenansicht=1\r\nklassen-port=65535\r\n", true, 65535,
+                                0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -86,8 +88,8 @@ TEST(WriteClassViewSwitch, changesTheOneKeyAndNothingElse)
     ASSERT_TRUE(wwwtest::writeFile(path, kClassIni));
     QString error;
     ASSERT_TRUE(WriteClassViewSwitch(QFile::encodeName(path), true, &error)) << error.toStdString();
-    EXPECT_EQ(wwwtest::readFile(path), QByteArray(kClassIni).replace("Klassenansicht=0",
-                                                                     "Klassenansicht=1"));
+    EXPECT_EQ(wwwtest::readFile(path),
+              QByteArray(kClassIni).replace("Klassenansicht=0", "Klassenansicht=1"));
     EXPECT_TRUE(ReadClassSettings(QFile::encodeName(path)).announce);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".lock")));
 
@@ -121,7 +123,8 @@ TEST(WriteClassViewSwitch, missingDirectoryFailsWithTheMessage)
     const QByteArray path = QFile::encodeName(dir.path()) + "/fehlt/www.ini";
     QString error;
     EXPECT_FALSE(WriteClassViewSwitch(path, true, &error));
-    EXPECT_EQ(error, QStringLiteral("nach %1 kann nicht geschrieben werden").arg(QFile::decodeName(path)));
+    EXPECT_EQ(error,
+              QStringLiteral("nach %1 kann nicht geschrieben werden").arg(QFile::decodeName(path)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -188,7 +191,7 @@ TEST_F(WatcherTest, reportsChangesOfTheTwoKeysAndOfTheFile)
     rewriteInPlace("[common]\r\nKlassenansicht=1\r\nklassen-port=6000\r\n");
     EXPECT_TRUE(watcher.poll());
     ASSERT_EQ(reported.size(), 3);
-    EXPECT_EQ(reported[2], (ClassSettings{true, 6000}));
+    EXPECT_EQ(reported[2], (ClassSettings {true, 6000}));
 
     // A missing file gives the defaults, once.
     ASSERT_TRUE(QFile::remove(QFile::decodeName(m_path)));

@@ -17,8 +17,8 @@ using Outcome = Announcement::Outcome;
 
 namespace {
 
-QByteArray presence(const QByteArray &address, const QByteArray &name,
-                    const QByteArray &seat = "1", quint64 answered = 0)
+QByteArray presence(const QByteArray &address, const QByteArray &name, const QByteArray &seat = "1",
+                    quint64 answered = 0)
 {
     Announcement a;
     a.kind = Announcement::Kind::Presence;
@@ -59,9 +59,8 @@ protected:
         QObject::connect(&m_view, &ClassView::machinesChanged, [this] { ++m_changes; });
         QObject::connect(&m_view, &ClassView::requestSeen,
                          [this](const ClassRequest &r) { m_seen.append(r); });
-        m_view.setRoster({{"10.0.0.7", "zoo.de", "1"},
-                          {"10.0.0.8", "tier.de", "2"},
-                          {"10.0.0.9", "", "3"}});
+        m_view.setRoster(
+            {{"10.0.0.7", "zoo.de", "1"}, {"10.0.0.8", "tier.de", "2"}, {"10.0.0.9", "", "3"}});
         m_changes = 0;
     }
 
@@ -130,17 +129,18 @@ TEST_F(ClassViewTest, onlineForSixSecondsAfterTheLastDatagram)
 {
     struct Step
     {
-        qint64 atMs;     // relative to the start
+        qint64 atMs;      // relative to the start
         const char *hear; // "presence", "request" or nothing
         bool online;
         int changes; // machinesChanged() so far
     };
     const Step steps[] = {
-        {0, nullptr, false, 0},      {0, "presence", true, 1},   {6000, nullptr, true, 1},
-        {6001, nullptr, false, 2},   {9000, "request", true, 3}, {15000, nullptr, true, 3},
-        {15001, nullptr, false, 4},  {20000, "presence", true, 5},
+        {0, nullptr, false, 0},       {0, "presence", true, 1},
+        {6000, nullptr, true, 1},     {6001, nullptr, false, 2},
+        {9000, "request", true, 3},   {15000, nullptr, true, 3},
+        {15001, nullptr, false, 4},   {20000, "presence", true, 5},
         {20500, "presence", true, 5}, // the same again shows nothing new
-        {26500, nullptr, true, 5},   {26501, nullptr, false, 6},
+        {26500, nullptr, true, 5},    {26501, nullptr, false, 6},
     };
     const qint64 start = m_nowMs;
     for (const Step &step : steps) {
@@ -196,29 +196,28 @@ TEST_P(DuplicateNames, markEveryTileConcerned)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DuplicateNames,
     ::testing::Values(
-        DuplicateCase{"noneInTheFile", {}, {}},
-        DuplicateCase{"heardNameMeetsListedName", {{"10.0.0.9", "zoo.de"}}, {"10.0.0.7", "10.0.0.9"}},
-        DuplicateCase{"comparedAsTyped",
-                      {{"10.0.0.9", " HTTP://Zoo.DE "}},
-                      {"10.0.0.7", "10.0.0.9"}},
-        DuplicateCase{"heardNameReplacesListedOne",
-                      {{"10.0.0.7", "neu.de"}, {"10.0.0.9", "zoo.de"}},
-                      {}},
-        DuplicateCase{"unlistedMachineTakesAName",
-                      {{"10.0.0.50", "tier.de"}},
-                      {"10.0.0.8", "10.0.0.50"}},
-        DuplicateCase{"threeThenOneRenames",
-                      {{"10.0.0.9", "zoo.de"}, {"10.0.0.50", "zoo.de"}, {"10.0.0.9", "anders.de"}},
-                      {"10.0.0.7", "10.0.0.50"}},
-        DuplicateCase{"pairRenamesApart", {{"10.0.0.9", "zoo.de"}, {"10.0.0.9", "z.de"}}, {}},
-        DuplicateCase{"emptyNamesAreNoDuplicates",
-                      {{"10.0.0.7", ""}, {"10.0.0.8", "  "}, {"10.0.0.50", ""}},
-                      {}}),
+        DuplicateCase {"noneInTheFile", {}, {}},
+        DuplicateCase {
+            "heardNameMeetsListedName", {{"10.0.0.9", "zoo.de"}}, {"10.0.0.7", "10.0.0.9"}},
+        DuplicateCase {
+            "comparedAsTyped", {{"10.0.0.9", " HTTP://Zoo.DE "}}, {"10.0.0.7", "10.0.0.9"}},
+        DuplicateCase {
+            "heardNameReplacesListedOne", {{"10.0.0.7", "neu.de"}, {"10.0.0.9", "zoo.de"}}, {}},
+        DuplicateCase {
+            "unlistedMachineTakesAName", {{"10.0.0.50", "tier.de"}}, {"10.0.0.8", "10.0.0.50"}},
+        DuplicateCase {"threeThenOneRenames",
+                       {{"10.0.0.9", "zoo.de"}, {"10.0.0.50", "zoo.de"}, {"10.0.0.9", "anders.de"}},
+                       {"10.0.0.7", "10.0.0.50"}},
+        DuplicateCase {"pairRenamesApart", {{"10.0.0.9", "zoo.de"}, {"10.0.0.9", "z.de"}}, {}},
+        DuplicateCase {"emptyNamesAreNoDuplicates",
+                       {{"10.0.0.7", ""}, {"10.0.0.8", "  "}, {"10.0.0.50", ""}},
+                       {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ClassViewTest, twoListedMachinesWithOneNameAreMarkedFromTheFileAlone)
 {
-    m_view.setRoster({{"10.0.0.7", "zoo.de", "1"}, {"10.0.0.8", "Zoo.de", "2"}, {"10.0.0.9", "x", ""}});
+    m_view.setRoster(
+        {{"10.0.0.7", "zoo.de", "1"}, {"10.0.0.8", "Zoo.de", "2"}, {"10.0.0.9", "x", ""}});
     EXPECT_TRUE(tile("10.0.0.7").duplicateName);
     EXPECT_TRUE(tile("10.0.0.8").duplicateName);
     EXPECT_FALSE(tile("10.0.0.9").duplicateName);
@@ -289,15 +288,15 @@ TEST_P(Sources, loopbackIsBelievedWhateverItClaims)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Sources,
-    ::testing::Values(SourceCase{"itself", "10.0.0.7", true},
-                      SourceCase{"itselfIPv4Mapped", "::ffff:10.0.0.7", true},
-                      SourceCase{"loopback", "127.0.0.1", true},
-                      SourceCase{"otherLoopbackAddress", "127.45.6.7", true},
-                      SourceCase{"loopbackIPv6", "::1", true},
-                      SourceCase{"loopbackIPv4Mapped", "::ffff:127.0.0.1", true},
-                      SourceCase{"anotherMachine", "10.0.0.8", false},
-                      SourceCase{"looksLikeLoopback", "128.0.0.1", false},
-                      SourceCase{"sameDigitsOtherAddress", "10.0.0.70", false}),
+    ::testing::Values(SourceCase {"itself", "10.0.0.7", true},
+                      SourceCase {"itselfIPv4Mapped", "::ffff:10.0.0.7", true},
+                      SourceCase {"loopback", "127.0.0.1", true},
+                      SourceCase {"otherLoopbackAddress", "127.45.6.7", true},
+                      SourceCase {"loopbackIPv6", "::1", true},
+                      SourceCase {"loopbackIPv4Mapped", "::ffff:127.0.0.1", true},
+                      SourceCase {"anotherMachine", "10.0.0.8", false},
+                      SourceCase {"looksLikeLoopback", "128.0.0.1", false},
+                      SourceCase {"sameDigitsOtherAddress", "10.0.0.70", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -307,8 +306,8 @@ TEST_F(ClassViewTest, requestsAreListedCountedAndAClientOutsideTheClassGetsATile
 {
     ASSERT_TRUE(hear(request("10.0.0.7", "10.0.0.8", "zoo.de/tiere.txt"), "10.0.0.7"));
     m_nowMs += 10;
-    ASSERT_TRUE(hear(request("10.0.0.7", "192.168.5.5", "zoo.de/x.txt", Outcome::NotFound),
-                     "10.0.0.7"));
+    ASSERT_TRUE(
+        hear(request("10.0.0.7", "192.168.5.5", "zoo.de/x.txt", Outcome::NotFound), "10.0.0.7"));
     ASSERT_TRUE(hear(request("10.0.0.8", "192.168.5.5", "", Outcome::Error), "10.0.0.8"));
 
     ASSERT_EQ(m_view.requests().size(), 3);
@@ -387,9 +386,9 @@ TEST(ReadClassRoster, sectionsOtherThanCommonInFileOrder)
                     "[]\r\nDomain=leer\r\n[10.0.0.9]\r\n");
     const QList<RosterEntry> roster = ReadClassRoster(ini);
     ASSERT_EQ(roster.size(), 3);
-    EXPECT_EQ(roster[0], (RosterEntry{"10.0.0.8", "tier.de", "2"}));
-    EXPECT_EQ(roster[1], (RosterEntry{"10.0.0.7", "zoo.de", ""}));
-    EXPECT_EQ(roster[2], (RosterEntry{"10.0.0.9", "", ""}));
+    EXPECT_EQ(roster[0], (RosterEntry {"10.0.0.8", "tier.de", "2"}));
+    EXPECT_EQ(roster[1], (RosterEntry {"10.0.0.7", "zoo.de", ""}));
+    EXPECT_EQ(roster[2], (RosterEntry {"10.0.0.9", "", ""}));
     EXPECT_TRUE(ReadClassRoster(QByteArray("/nonexistent/www.ini")).isEmpty());
 }
 
@@ -440,7 +439,8 @@ TEST_F(ClassViewTest, floodFromManySourcesStaysBounded)
 {
     QList<RosterEntry> roster;
     for (int i = 1; i <= 30; ++i)
-        roster.append({"10.0.0." + QByteArray::number(i), "pc" + QByteArray::number(i) + ".de", ""});
+        roster.append(
+            {"10.0.0." + QByteArray::number(i), "pc" + QByteArray::number(i) + ".de", ""});
     m_view.setRoster(roster);
     // The fixture keeps every request seen; the view must not need that.
     QObject::disconnect(&m_view, &ClassView::requestSeen, nullptr, nullptr);
@@ -460,12 +460,14 @@ TEST_F(ClassViewTest, floodFromManySourcesStaysBounded)
                                 QByteArray(200, 's'));
             break;
         case 2:
-            datagram = request(source, "172.16." + QByteArray::number(random.bounded(256)) + '.'
-                                           + QByteArray::number(random.bounded(256)),
+            datagram = request(source,
+                               "172.16." + QByteArray::number(random.bounded(256)) + '.'
+                                   + QByteArray::number(random.bounded(256)),
                                QByteArray(300, 't'));
             break;
         case 3:
-            datagram = presence("10.0.0." + QByteArray::number(random.bounded(30) + 1), "falsch.de");
+            datagram =
+                presence("10.0.0." + QByteArray::number(random.bounded(30) + 1), "falsch.de");
             break;
         default:
             datagram = QByteArray(random.bounded(600), char(random.bounded(256)));
@@ -501,8 +503,8 @@ TEST_F(ClassViewTest, listedMachinesNeverGiveWay)
 {
     QList<RosterEntry> roster;
     for (int i = 0; i < ClassView::MaxMachines + 10; ++i)
-        roster.append({"10.2." + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250),
-                       "", ""});
+        roster.append(
+            {"10.2." + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250), "", ""});
     m_view.setRoster(roster);
     EXPECT_EQ(m_view.machines().size(), ClassView::MaxMachines);
     EXPECT_FALSE(hear(presence("10.9.0.1", "fremd.de"), "10.9.0.1"));

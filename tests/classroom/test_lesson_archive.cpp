@@ -112,7 +112,8 @@ TEST_F(LessonArchiveTest, secondArchiveInTheSameMinuteGetsANameOfItsOwn)
     EXPECT_EQ(second.archiveDir, m_config + "Archiv/2026-12-14_09-30_2/");
     EXPECT_EQ(read("Archiv/2026-12-14_09-30/10.0.0.7/www/index.txt"), "Willkommen im Zoo");
     EXPECT_EQ(read("Archiv/2026-12-14_09-30_2/10.0.0.7/www/index.txt"), "Neu");
-    EXPECT_EQ(read("Archiv/2026-12-14_09-30_2/www.ini"), "[10.0.0.7]\r\nDomain=neu.de\r\nPlatz=4\r\n");
+    EXPECT_EQ(read("Archiv/2026-12-14_09-30_2/www.ini"),
+              "[10.0.0.7]\r\nDomain=neu.de\r\nPlatz=4\r\n");
     EXPECT_EQ(read("www.ini"), kHead + kCommon + kCommonAgain);
 
     // Nothing left to archive: no folder is made.
@@ -127,8 +128,9 @@ TEST_F(LessonArchiveTest, secondArchiveInTheSameMinuteGetsANameOfItsOwn)
 // sections are archived, but nothing outside the machines' folders is moved.
 TEST_F(LessonArchiveTest, oddSectionNamesMoveNoOtherFolder)
 {
-    const QByteArray odd = "[]\r\nDomain=ohne\r\n[..]\r\n[.]\r\n[Vorlagen/start.txt]\r\n[Archiv]\r\n"
-                           "[www.ini]\r\n[notiz.txt]\r\n";
+    const QByteArray odd =
+        "[]\r\nDomain=ohne\r\n[..]\r\n[.]\r\n[Vorlagen/start.txt]\r\n[Archiv]\r\n"
+        "[www.ini]\r\n[notiz.txt]\r\n";
     ASSERT_TRUE(put("www.ini", kCommon + odd));
     ASSERT_TRUE(put("Archiv/alt/x.txt", "alt"));
     LessonArchiveResult result;
@@ -175,7 +177,8 @@ std::string runAsNobody(const std::function<std::string()> &check)
         return "no fork";
     if (child == 0) {
         ::close(pipe[0]);
-        const bool nobody = !wwwtest::runningAsRoot() || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+        const bool nobody =
+            !wwwtest::runningAsRoot() || (::setgid(65534) == 0 && ::setuid(65534) == 0);
         const std::string failure = nobody ? check() : std::string("cannot become nobody");
         [[maybe_unused]] const auto n = ::write(pipe[1], failure.data(), failure.size());
         ::_exit(failure.empty() ? 0 : 1);
@@ -199,7 +202,8 @@ bool chownTree(const QByteArray &path)
     const QFileInfo info(QFile::decodeName(path));
     if (!info.isDir() || info.isSymLink())
         return true;
-    for (const QString &name : QDir(info.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QString &name :
+         QDir(info.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (!chownTree(path + '/' + QFile::encodeName(name)))
             return false;
     }
@@ -258,8 +262,9 @@ TEST_F(LessonArchiveTest, readOnlyIniArchivesNothing)
         QString error;
         if (ArchiveLesson(m_config, kLessonEnd, nullptr, &error))
             return "archiving succeeded";
-        if (error != QStringLiteral("nach %1 kann nicht geschrieben werden")
-                         .arg(QFile::decodeName(m_config + "www.ini")))
+        if (error
+            != QStringLiteral("nach %1 kann nicht geschrieben werden")
+                   .arg(QFile::decodeName(m_config + "www.ini")))
             return "error: " + error.toStdString();
         return {};
     });

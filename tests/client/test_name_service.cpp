@@ -249,16 +249,16 @@ TEST(NameSuggestions, closeNamesForATypingError)
         QByteArray typed;
         QList<QByteArray> suggested;
     } cases[] = {
-        {"zo.de", {"zoo.de"}},              // a letter left out
-        {"zooo.de", {"zoo.de"}},            // one too many
-        {"zoi.de", {"zoo.de"}},             // one changed
-        {"ozo.de", {"zoo.de"}},             // two swapped
-        {"www.zoo.de", {"zoo.de"}},         // the web's habit
+        {"zo.de", {"zoo.de"}},      // a letter left out
+        {"zooo.de", {"zoo.de"}},    // one too many
+        {"zoi.de", {"zoo.de"}},     // one changed
+        {"ozo.de", {"zoo.de"}},     // two swapped
+        {"www.zoo.de", {"zoo.de"}}, // the web's habit
         {"http://www.schule.de", {"schule.de"}},
         {"zoo.co", {"Zoo.com"}},
-        {"ZO.DE", {"zoo.de"}},              // letter case aside
+        {"ZO.DE", {"zoo.de"}}, // letter case aside
         {"tiere.de", {}},
-        {"zoo.de", {}},                     // known: nothing to suggest
+        {"zoo.de", {}}, // known: nothing to suggest
         {"", {}},
     };
     for (const auto &c : cases)

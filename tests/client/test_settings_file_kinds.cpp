@@ -171,8 +171,8 @@ TEST_P(SettingsFileKinds, serverStartup_namesTheFileAndTakesTheDefaults)
         wwwtest::CapturedMessages warnings("www.settings");
         www::ConfigOverrides overrides;
         overrides.configDir = m_root + "config";
-        const www::ServerStartup s = www::ReadServerConfig(m_root + "program", "10.0.0.8",
-                                                           overrides);
+        const www::ServerStartup s =
+            www::ReadServerConfig(m_root + "program", "10.0.0.8", overrides);
         const QStringList expected =
             read() ? QStringList()
                    : QStringList {QStringLiteral("cannot read %1 (%2); using the default settings")
@@ -223,9 +223,9 @@ TEST_P(SettingsFileKinds, browserNameService_knowsAddressesOnly)
         NameService names(iniPath());
         names.refresh();
         const NameService::FileState expected =
-            c.state == IniFile::FileState::Read        ? NameService::FileState::Read
+            c.state == IniFile::FileState::Read       ? NameService::FileState::Read
             : c.state == IniFile::FileState::TooLarge ? NameService::FileState::TooLarge
-                                                       : NameService::FileState::Unreadable;
+                                                      : NameService::FileState::Unreadable;
         if (names.fileState() != expected || names.fileError() != c.reason)
             return "state " + std::to_string(int(names.fileState())) + ", '"
                    + str(names.fileError()) + "'";
@@ -273,8 +273,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_config = QFile::encodeName(m_dir.path()) + "/config/";
-        ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(m_config + "www.ini"),
-                                       manySections(kMany)));
+        ASSERT_TRUE(
+            wwwtest::writeFile(QFile::decodeName(m_config + "www.ini"), manySections(kMany)));
     }
     wwwtest::TemporaryDir m_dir;
     QByteArray m_config;
@@ -328,8 +328,7 @@ TEST_F(ManySections, browserAndServers_readTheClass)
     });
     EXPECT_EQ(startup.failure, "");
     std::printf("%d sections: name service %lld ms, server start-up %lld ms\n", kMany,
-                static_cast<long long>(names.elapsedMs),
-                static_cast<long long>(startup.elapsedMs));
+                static_cast<long long>(names.elapsedMs), static_cast<long long>(startup.elapsedMs));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -352,8 +351,8 @@ std::optional<QByteArray> scanForValue(const QByteArray &text, const QByteArray 
         if (line[first] == '[') {
             const qsizetype close = line.lastIndexOf(']');
             if (close > first)
-                inSection = www::EqualsIgnoringAsciiCase(line.mid(first + 1, close - first - 1),
-                                                         section);
+                inSection =
+                    www::EqualsIgnoringAsciiCase(line.mid(first + 1, close - first - 1), section);
             continue;
         }
         const qsizetype eq = line.indexOf('=');
@@ -397,9 +396,27 @@ QList<QByteArray> scanForSections(const QByteArray &text)
 // with the scan, before and after a write.
 TEST(IniIndex, agreesWithTheRulesOnRandomTexts)
 {
-    static const char *const kPieces[] = {
-        "[s]", "[S]", "[t]", " [T] ", "[]", "[s", "[a]b]", "k=1", "K = 2", "k=\"q\"", "x=3",
-        ";k=4", "=5", "junk", "", "\t", "x = ' y '", "k=" "\xe4\xf6", "[x]", "X=6"};
+    static const char *const kPieces[] = {"[s]",
+                                          "[S]",
+                                          "[t]",
+                                          " [T] ",
+                                          "[]",
+                                          "[s",
+                                          "[a]b]",
+                                          "k=1",
+                                          "K = 2",
+                                          "k=\"q\"",
+                                          "x=3",
+                                          ";k=4",
+                                          "=5",
+                                          "junk",
+                                          "",
+                                          "\t",
+                                          "x = ' y '",
+                                          "k="
+                                          "\xe4\xf6",
+                                          "[x]",
+                                          "X=6"};
     static const char *const kEnds[] = {"\n", "\r\n", "\r"};
     static const QByteArray kNames[] = {"s", "t", "", "x", "a]b", "k", "K", "S"};
     QRandomGenerator random(20);

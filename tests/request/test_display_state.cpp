@@ -36,7 +36,7 @@ enum class Event { Accept, Request, Outcome, Disconnect };
 struct Step
 {
     Event event;
-    QByteArray text; // the client, the target or the outcome
+    QByteArray text;    // the client, the target or the outcome
     DisplayVisit visit; // the last visit afterwards
     // The three lower labels afterwards: client, request, response.
     QByteArray client;
@@ -82,10 +82,18 @@ const VisitCase kVisitCases[] = {
          {Event::Accept, kA, {kA, "", "", false}, kA, ".", "."},
          {Event::Request, "zoo.de", {kA, "zoo.de", "", false}, kA, "zoo.de", "."},
          {Event::Outcome, "fertig", {kA, "zoo.de", "fertig", false}, kA, "zoo.de", "fertig"},
-         {Event::Request, "zoo.de/nix.txt", {kA, "zoo.de/nix.txt", "fertig", false}, kA,
-          "zoo.de/nix.txt", "fertig"},
-         {Event::Outcome, "not found", {kA, "zoo.de/nix.txt", "not found", false}, kA,
-          "zoo.de/nix.txt", "not found"},
+         {Event::Request,
+          "zoo.de/nix.txt",
+          {kA, "zoo.de/nix.txt", "fertig", false},
+          kA,
+          "zoo.de/nix.txt",
+          "fertig"},
+         {Event::Outcome,
+          "not found",
+          {kA, "zoo.de/nix.txt", "not found", false},
+          kA,
+          "zoo.de/nix.txt",
+          "not found"},
      }},
     // The display follows the newest event, not the number of clients: one of two leaving
     // ends the visit, and a request of the other one is still shown in it.

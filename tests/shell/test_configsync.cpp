@@ -191,6 +191,21 @@ private Q_SLOTS:
         QCOMPARE(readAll(f.configDir + "10.0.0.7/www/server1/index.txt"),
                  webRoot ? QByteArray("seite") : QByteArray("<missing>"));
         QCOMPARE(exists(f.configDir + "10.0.0.7"), webRoot);
+        // It says so for a few seconds under the editor; the status bar keeps its panels.
+        const QString status = w.panelText(1);
+        QCOMPARE(w.pageAddressText(),
+                 webRoot ? QStringLiteral("Gespeichert: Servername „müller“ und Platz (leer) in "
+                                          "www.ini, 1 Seite ins Konfigurationsverzeichnis kopiert.")
+                         : QStringLiteral("Gespeichert: Servername „müller“ und Platz (leer) in "
+                                          "www.ini, keine Seiten kopiert (es gibt noch keinen "
+                                          "Web-Ordner)."));
+        QCOMPARE(w.panelText(1), status);
+        auto *notice = childOf<QTimer>(w, "noticeTimer");
+        QVERIFY(notice->isActive());
+        QCOMPARE(notice->interval(), 6000);
+        notice->start(1); // the few seconds, shortened
+        QTRY_VERIFY(!w.pageAddressText().startsWith(QStringLiteral("Gespeichert")));
+        QVERIFY(w.pageAddressText().contains(QStringLiteral("müller")));
         // Nothing changed: the settings are written and the pages copied all the same.
         QFile::remove(QFile::decodeName(f.configDir + "www.ini"));
         actionOf(w, "saveConfiguration")->trigger();
@@ -299,6 +314,43 @@ private Q_SLOTS:
             QVERIFY(w.close());
             QCOMPARE(DialogSeam::questions().size(), 2);
         }
+    }
+
+    // Typed text is asked about before the question about the configuration: "Ja" saves
+    // the page, which is then a page to copy; "Abbrechen" keeps the program running.
+    void closeWithTypedText_asksAboutItFirst_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Ja") << Answer::Yes << true;
+        QTest::newRow("Nein") << Answer::No << true;
+        QTest::newRow("Abbrechen") << Answer::Cancel << false;
+    }
+    void closeWithTypedText_asksAboutItFirst()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(bool, closes);
+        ShellFixture f;
+        f.start();
+        ServerWindow &w = *f.form;
+        const QByteArray page = f.filesDir + "www/server1/index.txt";
+        ShellFixture::write(page, "alt");
+        www::FileDialogSeam::reset();
+        www::FileDialogSeam::setNextFile(QFile::decodeName(page));
+        actionOf(w, "openPage")->trigger();
+        QTest::keyClicks(editorOf(w), QStringLiteral("neu "));
+        DialogSeam::setNextAnswer(answer);
+        if (answer == Answer::Yes)
+            DialogSeam::setNextAnswer(Answer::No); // the configuration: not copied
+        w.show();
+        QCOMPARE(w.close(), closes);
+        QStringList asked {QStringLiteral("Der Text im Editor ist noch nicht gespeichert.\n"
+                                          "Soll er gespeichert werden ?")};
+        if (answer == Answer::Yes)
+            asked << kCloseQuestion;
+        QCOMPARE(DialogSeam::questions(), asked);
+        QCOMPARE(readAll(page), answer == Answer::Yes ? QByteArray("neu alt") : QByteArray("alt"));
+        www::FileDialogSeam::reset();
     }
 };
 

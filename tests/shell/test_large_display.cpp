@@ -220,7 +220,8 @@ private Q_SLOTS:
         QTest::newRow("F11, Esc") << QStringLiteral("F11") << QStringLiteral("Esc");
         QTest::newRow("double click, double click")
             << QStringLiteral("double click") << QStringLiteral("double click");
-        QTest::newRow("double click, Esc") << QStringLiteral("double click") << QStringLiteral("Esc");
+        QTest::newRow("double click, Esc")
+            << QStringLiteral("double click") << QStringLiteral("Esc");
     }
 
     void projectorMode_toggles()
@@ -330,9 +331,11 @@ private Q_SLOTS:
         QCOMPARE(panelOf(g, "stripe")->geometry().top(), top->geometry().bottom() + 1);
         QCOMPARE(bottom->geometry().top(), panelOf(g, "stripe")->geometry().bottom() + 1);
         QCOMPARE(bottom->geometry().bottomRight(), QPoint(screen.width() - 1, screen.height() - 1));
-        for (const char *name : {"title", "addressLabel", "domainLabel", "clientLabel", "responseLabel"})
+        for (const char *name :
+             {"title", "addressLabel", "domainLabel", "clientLabel", "responseLabel"})
             QCOMPARE(labelOf(g, name)->font().pixelSize(), large);
-        for (const char *name : {"addressLabel", "domainLabel", "clientLabel", "requestLabel", "responseLabel"})
+        for (const char *name :
+             {"addressLabel", "domainLabel", "clientLabel", "requestLabel", "responseLabel"})
             QCOMPARE(labelOf(g, name)->x(), indent);
         // The rows keep their order and do not overlap.
         QVERIFY(labelOf(g, "addressLabel")->y() >= labelOf(g, "title")->geometry().bottom());
@@ -343,8 +346,9 @@ private Q_SLOTS:
         QLabel *request = labelOf(g, "requestLabel");
         QCOMPARE(request->text(), QString::fromLatin1(kLongTarget));
         QCOMPARE(request->width(), request->sizeHint().width());
-        QVERIFY2(request->geometry().right() < bottom->width(),
-                 qPrintable(QStringLiteral("%1 wide at %2").arg(request->width()).arg(request->x())));
+        QVERIFY2(
+            request->geometry().right() < bottom->width(),
+            qPrintable(QStringLiteral("%1 wide at %2").arg(request->width()).arg(request->x())));
         const int fitted = request->font().pixelSize();
         QVERIFY(fitted < large);
         // Readable from the back: a third of the large letters at least, and shrunk no more

@@ -8,9 +8,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QFileDialog>
 #include <QPlainTextEdit>
 
 using www::Answer;
@@ -198,8 +198,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("bound");
-        QTest::addColumn<bool>("goesOn");  // the command runs
-        QTest::addColumn<bool>("saved");   // the typed text is in the file afterwards
+        QTest::addColumn<bool>("goesOn"); // the command runs
+        QTest::addColumn<bool>("saved");  // the typed text is in the file afterwards
         for (const char *command : {"newPage", "openPage"}) {
             const QByteArray c(command);
             QTest::addRow("%s, Ja, bound", command) << c << Answer::Yes << true << true << true;
@@ -289,7 +289,8 @@ private Q_SLOTS:
                  folderThere ? QStringList()
                              : QStringList {QStringLiteral("Ordner für hundeschule.de anlegen ?\n(")
                                             + QFile::decodeName(folder) + QStringLiteral("/)")});
-        QCOMPARE(QFileInfo(QFile::decodeName(folder)).isDir(), folderThere || answer == Answer::Yes);
+        QCOMPARE(QFileInfo(QFile::decodeName(folder)).isDir(),
+                 folderThere || answer == Answer::Yes);
         const auto uses = FileDialogSeam::uses();
         if (startsIn == "-") {
             QCOMPARE(uses.size(), 0);
@@ -336,12 +337,12 @@ private Q_SLOTS:
         QTest::newRow("right folder")
             << QByteArray("hundeschule.de") << QByteArray("hundeschule.de/tiere.txt")
             << QStringLiteral("Erreichbar als hundeschule.de/tiere.txt");
-        QTest::newRow("index.txt") << QByteArray("hundeschule.de")
-                                   << QByteArray("hundeschule.de/index.txt")
-                                   << QStringLiteral("Erreichbar als hundeschule.de");
-        QTest::newRow("letter case") << QByteArray("HundeSchule.DE")
-                                     << QByteArray("hundeschule.de/Tiere.TXT")
-                                     << QStringLiteral("Erreichbar als HundeSchule.DE/Tiere.TXT");
+        QTest::newRow("index.txt")
+            << QByteArray("hundeschule.de") << QByteArray("hundeschule.de/index.txt")
+            << QStringLiteral("Erreichbar als hundeschule.de");
+        QTest::newRow("letter case")
+            << QByteArray("HundeSchule.DE") << QByteArray("hundeschule.de/Tiere.TXT")
+            << QStringLiteral("Erreichbar als HundeSchule.DE/Tiere.TXT");
         QTest::newRow("web root")
             << QByteArray("hundeschule.de") << QByteArray("index.txt")
             << QStringLiteral("Nicht erreichbar: Seiten für hundeschule.de gehören in den Ordner "
@@ -368,10 +369,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFile::decodeName(root + "hundeschule.de")));
         QVERIFY(QDir().mkpath(QFile::decodeName(root + "zoo.de")));
         serverNameOf(w)->setText(www::fromCp1252(serverName));
-        QCOMPARE(w.pageAddressText(),
-                 QStringLiteral("Seiten für ") + www::fromCp1252(serverName)
-                     + QStringLiteral(" gehören in den Ordner ") + QFile::decodeName(root)
-                     + www::fromCp1252(serverName) + QStringLiteral("/ (die Startseite heißt index.txt)."));
+        QCOMPARE(w.pageAddressText(), QStringLiteral("Seiten für ") + www::fromCp1252(serverName)
+                                          + QStringLiteral(" gehören in den Ordner ")
+                                          + QFile::decodeName(root) + www::fromCp1252(serverName)
+                                          + QStringLiteral("/ (die Startseite heißt index.txt)."));
         editorOf(w)->setPlainText(QStringLiteral("Seite"));
         FileDialogSeam::setNextFile(QFile::decodeName(root + page));
         actionOf(w, "savePageAs")->trigger();

@@ -7,16 +7,18 @@
 // /dev/zero): the fault fails the test instead of stopping the suite or filling the
 // machine's memory. The watchdog only catches a hang; it measures nothing.
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
 #include <csignal>
-#include <functional>
-#include <string>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,25 +30,12 @@ struct GuardedOutcome
     qint64 elapsedMs = 0;
 };
 
-// The resident memory (VmRSS) of process pid in KiB; -1 when it cannot be read.
-inline qint64 ResidentKiBOf(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Runs body in a forked child. It fails when body returns a text (what went wrong), when
 // it has not returned after watchdogMs, or when the child's resident memory passes
 // maxResidentMiB (checked every 20 ms); the child is then killed. Only the child runs
 // body, so it must not rely on the parent's event loop or threads.
-inline GuardedOutcome RunGuarded(const std::function<std::string()> &body,
-                                 int watchdogMs = 20000, qint64 maxResidentMiB = 1024)
+inline GuardedOutcome RunGuarded(const std::function<std::string()> &body, int watchdogMs = 20000,
+                                 qint64 maxResidentMiB = 1024)
 {
     GuardedOutcome outcome;
     int pipe[2];
@@ -79,7 +68,7 @@ inline GuardedOutcome RunGuarded(const std::function<std::string()> &body,
             outcome.failure = "did not return within " + std::to_string(watchdogMs) + " ms";
             break;
         }
-        const qint64 rss = ResidentKiBOf(child);
+        const qint64 rss = residentKiBOf(child);
         if (rss > maxResidentMiB * 1024) {
             outcome.failure = "resident memory grew past " + std::to_string(maxResidentMiB)
                               + " MiB (" + std::to_string(rss / 1024) + " MiB)";

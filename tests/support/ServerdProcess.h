@@ -145,15 +145,13 @@ public:
                                ubsan + QStringLiteral("halt_on_error=0"));
             m_process.setProcessEnvironment(environment);
         }
-        m_process.start(program(),
-                        QStringList {QStringLiteral("--config-dir"),
-                                     QFile::decodeName(options.configDir),
-                                     QStringLiteral("--files-dir"),
-                                     QFile::decodeName(options.filesDir),
-                                     QStringLiteral("--server-name"), QStringLiteral("server1"),
-                                     QStringLiteral("--port"), QString::number(m_port)}
-                            + options.arguments
-                            + QStringList {QString::fromLatin1(options.address)});
+        m_process.start(
+            program(),
+            QStringList {QStringLiteral("--config-dir"), QFile::decodeName(options.configDir),
+                         QStringLiteral("--files-dir"), QFile::decodeName(options.filesDir),
+                         QStringLiteral("--server-name"), QStringLiteral("server1"),
+                         QStringLiteral("--port"), QString::number(m_port)}
+                + options.arguments + QStringList {QString::fromLatin1(options.address)});
         if (!m_process.waitForStarted(10000)) {
             *why = m_process.errorString();
             return false;

@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace wwwtest {
@@ -101,9 +102,37 @@ bool runningAsRoot()
     return ::geteuid() == 0;
 }
 
+QByteArray askOnSocket(int fd, const QByteArray &request, int timeoutSeconds)
+{
+    timeval timeout {timeoutSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+        return {};
+    QByteArray frame;
+    char buffer[4096];
+    while (!frame.endsWith("\r\n<end>")) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return {};
+        frame.append(buffer, n);
+    }
+    return frame;
+}
+
+bool makeServer1Tree(const QString &root)
+{
+    return writeFile(root + QStringLiteral("files/www/server1/index.txt"), "Hallo\r\n")
+           && QDir().mkpath(root + QStringLiteral("config"));
+}
+
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    return residentKiBOf(::getpid());
+}
+
+qint64 residentKiBOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {

@@ -50,8 +50,18 @@ int connectLoopback(quint16 port);
 // True when running as root, where permission tests cannot work.
 bool runningAsRoot();
 
+// Sends request on the blocking socket fd and reads until the end marker; empty when no
+// frame comes within timeoutSeconds.
+QByteArray askOnSocket(int fd, const QByteArray &request, int timeoutSeconds = 5);
+
+// A server's directories below root (ending in '/'): "config/", and "files/www/" with the
+// page "server1/index.txt" that reads "Hallo" and CR LF. False when it cannot be made.
+bool makeServer1Tree(const QString &root);
+
 // This process's resident memory (VmRSS) in KiB; -1 when it cannot be read.
 qint64 residentKiB();
+// The same for another process; -1 when it cannot be read.
+qint64 residentKiBOf(qint64 pid);
 
 // Keeps the messages of one logging category ("www.settings") while it lives, instead of
 // printing them; messages of other categories pass on as before.

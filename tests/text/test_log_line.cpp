@@ -37,28 +37,31 @@ const QByteArray k300(300, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LogLineRules,
-    ::testing::Values(
-        LogCase {"requestLineAsItWas", "127.0.0.1  zoo.de\\tiere\\index.txt",
-                 "127.0.0.1  zoo.de\\tiere\\index.txt"},
-        LogCase {"empty", "", ""},
-        LogCase {"crLfCannotStartALine", "zoo.de\\a\r\nREQUEST:zoo.de\\b\\index.txt",
-                 "zoo.de\\a%0D%0AREQUEST:zoo.de\\b\\index.txt"},
-        LogCase {"everyControlByte", QByteArray("\x00\x01\t\x1b[2J\x1f\x7f", 9),
-                 "%00%01%09%1B[2J%1F%7F"},
-        LogCase {"percentItselfSoNothingReadsAsAnEscape", "100%0D", "100%250D"},
-        LogCase {"blankAndBackslashStay", " \\ \\\\ ", " \\ \\\\ "},
-        LogCase {"eightBitBytesStay", "Gr\xfc\xdf" "e\x80\x81\xff", "Gr\xfc\xdf" "e\x80\x81\xff"},
-        LogCase {"exactlyTheLimit", k300, k300},
-        LogCase {"oneByteOverIsCutAndNamed", k300 + 'b', k300 + "... (301 Bytes)"},
-        // The limit counts the text's bytes, not what they become.
-        LogCase {"escapesWithinTheLimitStay", QByteArray(300, '\n'),
-                 QByteArray("%0A").repeated(300)},
-        LogCase {"cutAfterEscapes", QByteArray(301, '\r'),
-                 QByteArray("%0D").repeated(300) + "... (301 Bytes)"},
-        LogCase {"hundredMegabytes", QByteArray(100 * 1024 * 1024, 'A'),
-                 QByteArray(300, 'A') + "... (104857600 Bytes)"},
-        LogCase {"ownLimit", "abcdef", "abc... (6 Bytes)", 3},
-        LogCase {"noLimitNeverCuts", k300 + k300 + "\n", k300 + k300 + "%0A", 0}),
+    ::testing::Values(LogCase {"requestLineAsItWas", "127.0.0.1  zoo.de\\tiere\\index.txt",
+                               "127.0.0.1  zoo.de\\tiere\\index.txt"},
+                      LogCase {"empty", "", ""},
+                      LogCase {"crLfCannotStartALine", "zoo.de\\a\r\nREQUEST:zoo.de\\b\\index.txt",
+                               "zoo.de\\a%0D%0AREQUEST:zoo.de\\b\\index.txt"},
+                      LogCase {"everyControlByte", QByteArray("\x00\x01\t\x1b[2J\x1f\x7f", 9),
+                               "%00%01%09%1B[2J%1F%7F"},
+                      LogCase {"percentItselfSoNothingReadsAsAnEscape", "100%0D", "100%250D"},
+                      LogCase {"blankAndBackslashStay", " \\ \\\\ ", " \\ \\\\ "},
+                      LogCase {"eightBitBytesStay",
+                               "Gr\xfc\xdf"
+                               "e\x80\x81\xff",
+                               "Gr\xfc\xdf"
+                               "e\x80\x81\xff"},
+                      LogCase {"exactlyTheLimit", k300, k300},
+                      LogCase {"oneByteOverIsCutAndNamed", k300 + 'b', k300 + "... (301 Bytes)"},
+                      // The limit counts the text's bytes, not what they become.
+                      LogCase {"escapesWithinTheLimitStay", QByteArray(300, '\n'),
+                               QByteArray("%0A").repeated(300)},
+                      LogCase {"cutAfterEscapes", QByteArray(301, '\r'),
+                               QByteArray("%0D").repeated(300) + "... (301 Bytes)"},
+                      LogCase {"hundredMegabytes", QByteArray(100 * 1024 * 1024, 'A'),
+                               QByteArray(300, 'A') + "... (104857600 Bytes)"},
+                      LogCase {"ownLimit", "abcdef", "abc... (6 Bytes)", 3},
+                      LogCase {"noLimitNeverCuts", k300 + k300 + "\n", k300 + k300 + "%0A", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Whatever the bytes, the line has none that ends or rewrites it, and percent-decoding

@@ -210,8 +210,8 @@ TEST_P(ClientAgainstAFlood, timeoutEndsItWithStatusFourAndMemoryStaysSmall)
     const FloodCase &c = GetParam();
     Listener listener;
     ASSERT_NE(listener.port(), 0);
-    ClientProcess client({"--timeout", "1", "--port", QByteArray::number(listener.port()),
-                          "127.0.0.1", "zoo.de"});
+    ClientProcess client(
+        {"--timeout", "1", "--port", QByteArray::number(listener.port()), "127.0.0.1", "zoo.de"});
     ASSERT_TRUE(client.started());
 
     QByteArray chunk = "<received from 10.0.0.7 >\r\n\r\n";
@@ -237,8 +237,8 @@ TEST_P(ClientAgainstAFlood, timeoutEndsItWithStatusFourAndMemoryStaysSmall)
         ::fcntl(connection, F_SETFL, 0); // blocking from here on
         for (bool first = true;; first = false) {
             const QByteArray &next = first ? chunk : lines;
-            const ssize_t n = ::send(connection, next.constData(), size_t(next.size()),
-                                     MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(connection, next.constData(), size_t(next.size()), MSG_NOSIGNAL);
             if (n <= 0)
                 break;
             sent += n;
@@ -253,7 +253,7 @@ TEST_P(ClientAgainstAFlood, timeoutEndsItWithStatusFourAndMemoryStaysSmall)
             fault = "did not end within " + std::to_string(kWatchdogMs) + " ms";
             break;
         }
-        peakKiB = std::max(peakKiB, wwwtest::ResidentKiBOf(client.pid()));
+        peakKiB = std::max(peakKiB, wwwtest::residentKiBOf(client.pid()));
         if (peakKiB > 1024 * 1024) {
             fault = "resident memory above 1 GiB";
             break;

@@ -214,9 +214,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.path() + QLatin1Char('/');
-        ASSERT_TRUE(wwwtest::writeFile(m_root + QStringLiteral("files/www/server1/index.txt"),
-                                       "Hallo\r\n"));
-        ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("config")));
+        ASSERT_TRUE(wwwtest::makeServer1Tree(m_root));
     }
     void TearDown() override
     {

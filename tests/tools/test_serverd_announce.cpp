@@ -148,8 +148,7 @@ TEST_F(Announce, wwwIniSwitch_isFollowedWhileRunning)
     ServerdProcess server;
     ASSERT_TRUE(start(server));
     QString error;
-    ASSERT_TRUE(www::WriteClassViewSwitch(m_base + "www.ini", true, &error))
-        << error.toStdString();
+    ASSERT_TRUE(www::WriteClassViewSwitch(m_base + "www.ini", true, &error)) << error.toStdString();
     ASSERT_TRUE(hear(Announcement::Kind::Presence, "10.0.0.7"));
     ASSERT_TRUE(www::WriteClassViewSwitch(m_base + "www.ini", false, &error))
         << error.toStdString();

@@ -36,19 +36,7 @@ int openDescriptors(qint64 pid)
 // comes within a few seconds.
 QByteArray ask(int fd, const QByteArray &request)
 {
-    timeval timeout {5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
-        return {};
-    QByteArray frame;
-    char buffer[4096];
-    while (!frame.endsWith("\r\n<end>")) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return {};
-        frame.append(buffer, n);
-    }
-    return frame;
+    return wwwtest::askOnSocket(fd, request, 5);
 }
 
 struct Fd
@@ -98,8 +86,7 @@ TEST_P(ServerdDescriptors, connectedClientIsServedWhenIdleConnectionsTakeEveryDe
     options.filesDir = m_base + "/files/";
     options.refuseOpenat2 = refuseOpenat2;
     options.openFiles = {kLimit, kLimit};
-    ASSERT_TRUE(server.start(options, &why))
-        << why.toStdString();
+    ASSERT_TRUE(server.start(options, &why)) << why.toStdString();
     const qint64 pid = server.process().processId();
 
     Fd early(wwwtest::connectLoopback(server.port()));
@@ -159,8 +146,7 @@ TEST(ServerdOpenFileLimit, softLimitIsRaisedToTheHardLimit)
     options.configDir = base;
     options.filesDir = base + "/files/";
     options.openFiles = {64, hard};
-    ASSERT_TRUE(server.start(options, &why))
-        << why.toStdString();
+    ASSERT_TRUE(server.start(options, &why)) << why.toStdString();
     rlimit seen {};
     ASSERT_EQ(::prlimit(pid_t(server.process().processId()), RLIMIT_NOFILE, nullptr, &seen), 0);
     EXPECT_EQ(seen.rlim_cur, hard);

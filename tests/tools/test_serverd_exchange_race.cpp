@@ -42,8 +42,7 @@ TEST_P(ServerdExchangeRace, noFrameCarriesAnOutsideFile)
     options.configDir = base + "/config";
     options.filesDir = filesDir;
     options.refuseOpenat2 = refuseOpenat2;
-    ASSERT_TRUE(server.start(options, &why))
-        << why.toStdString();
+    ASSERT_TRUE(server.start(options, &why)) << why.toStdString();
 
     wwwtest::ExchangeRace race(filesDir + "www/", server.port(), 2, wwwtest::RaceDurationMs());
     race.start();

@@ -32,9 +32,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.path() + QLatin1Char('/');
-        ASSERT_TRUE(wwwtest::writeFile(m_root + QStringLiteral("files/www/server1/index.txt"),
-                                       "Hallo\r\n"));
-        ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("config")));
+        ASSERT_TRUE(wwwtest::makeServer1Tree(m_root));
         m_port = wwwtest::FreeLoopbackPort();
         m_server.setStandardOutputFile(m_root + QStringLiteral("stdout.txt"));
         m_server.setStandardErrorFile(m_root + QStringLiteral("stderr.txt"));
@@ -61,20 +59,7 @@ protected:
     // Sends a request on fd and reads its frame; empty when none comes.
     static QByteArray ask(int fd, const QByteArray &request)
     {
-        timeval timeout {10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL)
-            != request.size())
-            return {};
-        QByteArray frame;
-        char buffer[4096];
-        while (!frame.endsWith("\r\n<end>")) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return {};
-            frame.append(buffer, n);
-        }
-        return frame;
+        return wwwtest::askOnSocket(fd, request, 10);
     }
 
     wwwtest::TemporaryDir m_dir;
@@ -132,8 +117,8 @@ TEST_F(ServerdLog, hundredMegabytesWithoutAColon_makeAFewShortLines)
             logged = 0;
             for (const QByteArray &line : std::as_const(lines)) {
                 const QRegularExpressionMatch match = cut.match(QString::fromLatin1(line));
-                logged += (match.hasMatch() ? match.captured(1).toLongLong() : line.size())
-                          - kAround;
+                logged +=
+                    (match.hasMatch() ? match.captured(1).toLongLong() : line.size()) - kAround;
             }
             return logged >= kTotal;
         },

@@ -98,7 +98,7 @@ protected:
                 return "the program ended: " + err().toStdString();
             if (m_clock.elapsed() > kWatchdogMs)
                 return "nothing within " + std::to_string(kWatchdogMs) + " ms";
-            if (wwwtest::ResidentKiBOf(pid_t(m_process.processId())) > kMaxResidentMiB * 1024)
+            if (wwwtest::residentKiBOf(pid_t(m_process.processId())) > kMaxResidentMiB * 1024)
                 return "resident memory above " + std::to_string(kMaxResidentMiB) + " MiB";
             m_process.waitForFinished(10);
         }
@@ -199,18 +199,19 @@ TEST_P(ProgramsWithSettingsFile, browserOpensItsWindowAndAsks)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ProgramsWithSettingsFile,
-    testing::Values(
-        IniCase {"namedPipeWithoutWriter",
-                 [](const QByteArray &p) { return ::mkfifo(p.constData(), 0644) == 0; },
-                 "a named pipe, not a regular file"},
-        IniCase {"linkToDevZero",
-                 [](const QByteArray &p) { return ::symlink("/dev/zero", p.constData()) == 0; },
-                 "a device, not a regular file"},
-        IniCase {"twentyThousandMachines",
-                 [](const QByteArray &p) {
-                     return wwwtest::writeFile(QFile::decodeName(p), classOf(20000));
-                 },
-                 {}}),
+    testing::Values(IniCase {"namedPipeWithoutWriter",
+                             [](const QByteArray &p) { return ::mkfifo(p.constData(), 0644) == 0; },
+                             "a named pipe, not a regular file"},
+                    IniCase {"linkToDevZero",
+                             [](const QByteArray &p) {
+                                 return ::symlink("/dev/zero", p.constData()) == 0;
+                             },
+                             "a device, not a regular file"},
+                    IniCase {"twentyThousandMachines",
+                             [](const QByteArray &p) {
+                                 return wwwtest::writeFile(QFile::decodeName(p), classOf(20000));
+                             },
+                             {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <csignal>
 #include <fcntl.h>
 #include <netdb.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -91,7 +91,9 @@ private:
     Clock::time_point m_end;
 };
 
-void onAlarm(int) {}
+void onAlarm(int)
+{
+}
 
 // A write to stdout blocks while its reader (a pipe, a terminal) takes nothing. While
 // one is under way an alarm comes at the deadline and then every 20 ms: it interrupts
@@ -103,7 +105,9 @@ public:
     // Once, before any write.
     static void install()
     {
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = onAlarm;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGALRM, &action, nullptr);

@@ -6,6 +6,7 @@
 // stderr is the systemd journal).
 
 #include "classroom/ClassAnnouncements.h"
+#include "os/WriteAll.h"
 #include "request/DisplayState.h"
 #include "request/EpollEventDispatcher.h"
 #include "request/FileDescriptors.h"
@@ -46,19 +47,6 @@ void onSignal(int)
     [[maybe_unused]] auto ignored = ::write(g_signalPipe[1], &byte, 1);
 }
 
-void writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
 // Lines for one descriptor, gathered while the server is busy and written when the
 // event loop is about to wait (or a sleep begins, or much has gathered): under load one
 // write() carries the lines of many requests, and no line waits while the server idles.
@@ -84,7 +72,8 @@ public:
     {
         if (m_pending.isEmpty())
             return;
-        writeAll(m_fd, m_pending);
+        // What cannot be written (a closed pipe) is dropped: the server goes on.
+        www::WriteAll(m_fd, m_pending.constData(), std::size_t(m_pending.size()));
         m_pending.truncate(0); // keeps the capacity for the next lines (clear() would not)
     }
 
