@@ -26,6 +26,18 @@
 #   directory unchanged, nothing is left behind there, no server died, and every program
 #   ends with exit status 0.
 #
+#   The class view is switched on (Klassenansicht=1 in www.ini before the servers start),
+#   and a 31st machine on the bridge, the teacher's (10.0.0.31), listens to the servers'
+#   announcements with the core of www-class (tests/system/classroom-teacher). Two
+#   machines (28 and 29) have the same server name. Checked: every one of the 30
+#   machines is online at the teacher within 5 s of its listening; the two are marked as
+#   duplicates, and no other; every request of both phases arrives as exactly one event
+#   with the right server, client, target and outcome (by name, machine 29's name
+#   reaches machine 28, the first in www.ini); a machine that is stopped is offline at
+#   the teacher within 8 s; nothing was dropped as malformed, flooded or false. The
+#   announcements are broadcasts on the machines' own links, so they stay on the
+#   simulation's bridge: no namespace of it has a way out.
+#
 # Usage: scripts/classroom-test.sh [--build-dir DIR] [--keep]
 #   --build-dir DIR  where the programs were built (default: build/ of this tree)
 #   --keep           keep the temporary directory when a check fails, for a look
@@ -59,6 +71,7 @@ serverd="$build/tools/www-serverd/www-serverd"
 client="$build/tools/www-client/www-client"
 desk="$build/tests/system/classroom-desk"
 browse="$build/tests/system/classroom-browse"
+teacher="$build/tests/system/classroom-teacher"
 
 readonly machines=30
 readonly desks=(5 12 19 26)
@@ -66,6 +79,10 @@ readonly port=5080
 readonly client_timeout=10     # seconds per frame
 readonly start_timeout=90      # seconds for all 30 servers to listen
 readonly visit_timeout=200     # seconds for one request phase (ctest gives the run 600)
+readonly teacher_n=31          # the teacher's machine, 10.0.0.31, runs no server
+readonly online_within_ms=5000 # all 30 online at the teacher this soon after it listens
+readonly offline_within_ms=8000 # a stopped server offline at the teacher this soon
+readonly stopped_n=2           # the server stopped for that
 
 now_us() { local t=${EPOCHREALTIME/./}; echo "$((10#$t))"; }
 run_began=$(now_us)
@@ -90,7 +107,7 @@ fail() {
 for tool in ip ss unshare mount iconv cmp awk; do
   command -v "$tool" >/dev/null || skip "needs '$tool' (packages iproute2, util-linux, libc-bin, diffutils)"
 done
-for binary in "$serverd" "$client" "$desk" "$browse"; do
+for binary in "$serverd" "$client" "$desk" "$browse" "$teacher"; do
   [[ -x $binary ]] || { echo "$program: $binary is missing; build first (scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -175,6 +192,11 @@ for n in $(seq "$machines"); do
 done
 domain[8]="HTTP://tierheim.de"
 seat[3]=$'T\xfcr links'
+# Two pupils chose the same name. The teacher's view marks both; by name, the browser
+# reaches the first machine in www.ini.
+readonly twin=29 twin_of=28
+folder[twin]=${folder[twin_of]}
+domain[twin]=${domain[twin_of]}
 
 # ---- Pages, and the frames they must arrive as ----------------------------------------------
 
@@ -232,7 +254,7 @@ make_pages() {
 }
 
 {
-  printf '[common]\r\nwww-port=%s\r\nwww-files=%s/\r\nGrossanzeige=1\r\ndelay=0\r\n' "$port" "$local_mount"
+  printf '[common]\r\nwww-port=%s\r\nwww-files=%s/\r\nGrossanzeige=1\r\ndelay=0\r\nKlassenansicht=1\r\n' "$port" "$local_mount"
   for n in $(seq "$machines"); do
     is_desk "$n" && continue   # their pupils type name and seat, and save them
     printf '[%s]\r\nDomain=%s\r\nPlatz=%s\r\n' "$(addr "$n")" "${domain[n]}" "${seat[n]}"
@@ -270,6 +292,16 @@ for n in $(seq "$machines"); do
     ip -n "$ns" link set eth0 up &&
     ip -n "$ns" link set lo up || netfail "setting up $(addr "$n") failed"
 done
+# The teacher's machine, on the same bridge.
+teacher_ns="$prefix-teacher"
+ip netns add "$teacher_ns" 2>"$tmp/ip.err" || netfail "ip netns add: $(<"$tmp/ip.err")"
+namespaces+=("$teacher_ns")
+ip -n "$switch_ns" link add "port$teacher_n" type veth peer name eth0 netns "$teacher_ns" 2>"$tmp/ip.err" ||
+  netfail "veth: $(<"$tmp/ip.err")"
+ip -n "$switch_ns" link set "port$teacher_n" master br0 up &&
+  ip -n "$teacher_ns" addr add "$(addr "$teacher_n")/24" dev eth0 &&
+  ip -n "$teacher_ns" link set eth0 up &&
+  ip -n "$teacher_ns" link set lo up || netfail "setting up the teacher's $(addr "$teacher_n") failed"
 ip netns exec "$(nsname 1)" unshare --mount --propagation private \
   mount --bind "$(mdir 1)/local" "$local_mount" 2>"$tmp/ip.err" ||
   skip "cannot bind a machine's own disk in a mount namespace: $(<"$tmp/ip.err")"
@@ -338,6 +370,51 @@ done
 started=$(now_us)
 note "30 machines listening after $(((started - run_began) / 1000)) ms (setup and start)"
 
+# ---- The teacher's machine ------------------------------------------------------------------
+
+teacher_log="$tmp/teacher.log"
+ip netns exec "$teacher_ns" "$teacher" --config-dir "$config" --out "$teacher_log" \
+  2>"$tmp/teacher.err" &
+teacher_pid=$!
+# log_ms KIND ADDRESS: the time of the first line "KIND <ms> ADDRESS" of the teacher's log.
+log_ms() { awk -v k="$1" -v a="$2" '$1 == k && $3 == a { print $2; exit }' "$teacher_log" 2>/dev/null; }
+listening_ms=""
+for _ in $(seq 100); do
+  listening_ms=$(awk '$1 == "listening" { print $2; exit }' "$teacher_log" 2>/dev/null)
+  [[ -n $listening_ms ]] && break
+  kill -0 "$teacher_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -n $listening_ms ]] || { fail "the teacher's machine does not listen: $(head -c 300 "$tmp/teacher.err")"; exit 1; }
+
+# Every machine online within 5 s of listening (a presence every 2 s; a little longer
+# is waited, so that a late one is named with its time).
+online_last=0
+deadline=$((listening_ms + online_within_ms + 3000))
+while :; do
+  missing=()
+  for n in $(seq "$machines"); do
+    [[ -n $(log_ms online "$(addr "$n")") ]] || missing+=("$(addr "$n")")
+  done
+  ((${#missing[@]} == 0)) && break
+  (($(now_us) / 1000 > deadline)) && break
+  sleep 0.2
+done
+for n in $(seq "$machines"); do
+  at=$(log_ms online "$(addr "$n")")
+  if [[ -z $at ]]; then
+    fail "the teacher never saw $(addr "$n") online"
+  elif ((at - listening_ms > online_within_ms)); then
+    fail "the teacher saw $(addr "$n") online only $((at - listening_ms)) ms after listening"
+  fi
+  [[ -n $at ]] && ((at - listening_ms > online_last)) && online_last=$((at - listening_ms))
+done
+
+# The two machines with one name are marked, and no other.
+marked=$(awk '$1 == "duplicate" { print $3 }' "$teacher_log" | sort -u | tr '\n' ' ')
+[[ $marked == "$(addr "$twin_of") $(addr "$twin") " ]] ||
+  fail "the teacher marked '${marked}' as names taken twice; expected $(addr "$twin_of") and $(addr "$twin")"
+
 # ---- Requests from every machine to every other one ----------------------------------------
 
 # fetch_by_address TO TARGET...: asks machine TO by its address, all targets on one
@@ -375,6 +452,8 @@ visit_all() {
       fetch_by_address "$to" "${list[@]}" >"$out" 2>"$out.err"
     else
       list=("${list[@]:1}")
+      # By name, the twin's name stands for the machine that has it first in www.ini.
+      ((to == twin)) && expected="$tmp/expected/$(printf %02d "$twin_of")"
       expected+=.rest
       fetch_by_name "$to" "${list[@]}" >"$out" 2>"$out.err"
     fi
@@ -389,7 +468,7 @@ visit_all() {
   done >"$tmp/results/$way-$from.log"
 }
 export -f visit_all fetch_by_address fetch_by_name
-export machines client browse client_timeout tmp config
+export machines client browse client_timeout tmp config twin twin_of
 export targets_flat
 targets_flat=$(for n in $(seq "$machines"); do printf '%s\n' "${targets[n]}"; done)
 
@@ -435,8 +514,10 @@ tally() {
       out="$tmp/results/$way-$from-$to"
       detail="exit status $rc"
       first=$(head -n 1 "$out" | tr -d '\r')
-      [[ $first == "<received from $(addr "$to") >" ]] || detail+=", first line '$first'"
-      detail+=", $(cmp "$out" "$tmp/expected/$(printf %02d "$to")$([[ $way == name ]] && echo .rest)" 2>&1 | head -n 1)"
+      answering=$to
+      [[ $way == name ]] && ((to == twin)) && answering=$twin_of
+      [[ $first == "<received from $(addr "$answering") >" ]] || detail+=", first line '$first'"
+      detail+=", $(cmp "$out" "$tmp/expected/$(printf %02d "$answering")$([[ $way == name ]] && echo .rest)" 2>&1 | head -n 1)"
       fail "by $way: $(addr "$from") -> $(addr "$to"): $detail; $(head -c 300 "$out.err")"
     done <"$log"
   done
@@ -457,6 +538,59 @@ summary="$connections connections, $requests requests by address, $bad failed, i
 request_phase name
 tally name
 summary+="; $connections connections, $requests requests by server name, $bad failed, in $phase_ms ms"
+
+# ---- What the teacher saw of the requests ----------------------------------------------------
+
+# Every request of both phases as the teacher must have seen it: "server client outcome
+# target", the target as the server cleaned it (the bare address stands for the server
+# name, one leading http:// goes).
+expected_events() {
+  local way from to i t server target outcome
+  local -a list
+  for way in address name; do
+    for from in $(seq "$machines"); do
+      for ((i = 1; i < machines; i++)); do
+        to=$(((from - 1 + i) % machines + 1))
+        IFS='|' read -r -a list <<<"${targets[to]}"
+        server=$to
+        if [[ $way == name ]]; then
+          list=("${list[@]:1}")
+          ((to == twin)) && server=$twin_of
+        fi
+        for t in "${list[@]}"; do
+          target=$t
+          [[ $t == "$(addr "$to")" ]] && target=${folder[to]}
+          shopt -s nocasematch
+          [[ $target == http://* ]] && target=${target:7}
+          shopt -u nocasematch
+          outcome=page
+          [[ $target == */fehlt.txt ]] && outcome=notfound
+          echo "$(addr "$server") $(addr "$from") $outcome $target"
+        done
+      done
+    done
+  done | sort
+}
+expected_events >"$tmp/events.expected"
+event_count=$(wc -l <"$tmp/events.expected")
+# Datagrams still on their way: wait until as many have come, or 5 s.
+for _ in $(seq 50); do
+  (($(awk '$1 == "request"' "$teacher_log" | wc -l) >= event_count)) && break
+  sleep 0.1
+done
+awk '$1 == "request" { print $3, $4, $5, $6 }' "$teacher_log" | sort >"$tmp/events.seen"
+if ! cmp -s "$tmp/events.expected" "$tmp/events.seen"; then
+  fail "the teacher's events differ from the requests made (< missing, > not made or twice):"
+  diff "$tmp/events.expected" "$tmp/events.seen" | grep '^[<>]' | head -n 20 >&2
+fi
+events_seen=$(wc -l <"$tmp/events.seen")
+# The servers' own limit (100 request datagrams at once, 50 a second on average) must not
+# have been reached: every event arrived (above), and no server said it skipped some.
+# The busiest second of one server, for the record:
+peak_second=$(awk '$1 == "request" { print $3, int($2 / 1000) }' "$teacher_log" | sort | uniq -c |
+              sort -rn | awk 'NR == 1 { print $1 }')
+skipping=$(grep -l 'counted but not announced' "$tmp"/machines/*/server.err 2>/dev/null | wc -l)
+((skipping == 0)) || fail "$skipping servers announced fewer requests than they answered (their limit)"
 
 # ---- What else must hold --------------------------------------------------------------------
 
@@ -481,7 +615,7 @@ ini_triples() {
     sort
 }
 {
-  printf 'common|www-port|%s\ncommon|www-files|%s/\ncommon|Grossanzeige|1\ncommon|delay|0\n' "$port" "$local_mount"
+  printf 'common|www-port|%s\ncommon|www-files|%s/\ncommon|Grossanzeige|1\ncommon|delay|0\ncommon|Klassenansicht|1\n' "$port" "$local_mount"
   for n in $(seq "$machines"); do
     printf '%s|Domain|%s\n%s|Platz|%s\n' "$(addr "$n")" "${domain[n]}" "$(addr "$n")" "${seat[n]}"
   done
@@ -509,10 +643,36 @@ found_entries=$(ls -A "$config" | sort)
 for n in $(seq "$machines"); do
   kill -0 "${server_pid[n]}" 2>/dev/null || died "$n"
 done
+
+# One server stops: the teacher sees it offline within 8 s.
+kill -TERM "${server_pid[stopped_n]}"
+stopped_at=$(($(now_us) / 1000))
+for _ in $(seq 300); do kill -0 "${server_pid[stopped_n]}" 2>/dev/null || break; sleep 0.1; done
+wait "${server_pid[stopped_n]}"
+stopped_rc=$?
+offline_after=""
+while :; do
+  at=$(awk -v a="$(addr "$stopped_n")" -v t="$stopped_at" '$1 == "offline" && $3 == a && $2 >= t { print $2; exit }' "$teacher_log")
+  if [[ -n $at ]]; then offline_after=$((at - stopped_at)); break; fi
+  (($(now_us) / 1000 > stopped_at + offline_within_ms + 3000)) && break
+  sleep 0.2
+done
+if [[ -z $offline_after ]]; then
+  fail "the teacher did not see the stopped $(addr "$stopped_n") go offline"
+elif ((offline_after > offline_within_ms)); then
+  fail "the teacher saw the stopped $(addr "$stopped_n") offline only after $offline_after ms"
+fi
+
 for n in $(seq "$machines"); do
+  ((n == stopped_n)) && continue
   if is_desk "$n"; then kill -USR2 "${server_pid[n]}" 2>/dev/null; else kill -TERM "${server_pid[n]}" 2>/dev/null; fi
 done
 for n in $(seq "$machines"); do
+  if ((n == stopped_n)); then
+    rc=$stopped_rc
+    ((rc == 0)) || fail "www-serverd on $(addr "$n") ended with exit status $rc; stderr: $(tail -n 5 "$(mdir "$n")/server.err")"
+    continue
+  fi
   for _ in $(seq 300); do kill -0 "${server_pid[n]}" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "${server_pid[n]}" 2>/dev/null; then
     fail "$(server_name "$n") on $(addr "$n") still runs 30 s after it was told to end"
@@ -527,12 +687,25 @@ for n in $(seq "$machines"); do
   fi
 done
 
+# The teacher ends on SIGTERM and says what became of the datagrams: nothing was dropped
+# as malformed, flooded or false, and there was room for every machine.
+kill -TERM "$teacher_pid" 2>/dev/null
+for _ in $(seq 100); do kill -0 "$teacher_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$teacher_pid"
+rc=$?
+((rc == 0)) || fail "the teacher's machine ended with exit status $rc: $(head -c 300 "$tmp/teacher.err")"
+read -r _ taken malformed limited false_claims no_room < <(awk '$1 == "counters"' "$teacher_log") ||
+  fail "the teacher's machine wrote no counters"
+[[ "${malformed:-x} ${limited:-x} ${false_claims:-x} ${no_room:-x}" == "0 0 0 0" ]] ||
+  fail "the teacher dropped datagrams: malformed ${malformed:-?}, rate-limited ${limited:-?}, false claims ${false_claims:-?}, no room ${no_room:-?}"
+
 ended=$(now_us)
 ms() { echo "$(($1 / 1000))"; }
 echo "$program: $machines machines ($((machines - ${#desks[@]})) www-serverd, ${#desks[@]} desktop programs);" \
   "$summary;" \
   "saves began within $((save_last - save_first)) ms of each other, all done $((save_end - save_first)) ms after the first;" \
   "www.ini: $sections machine sections;" \
+  "teacher: all $machines online $online_last ms after listening, $events_seen of $event_count requests as events (at most ${peak_second:-0} of one server in one second), ${taken:-?} datagrams taken, names taken twice on ${marked% }, $(addr "$stopped_n") offline $offline_after ms after it stopped;" \
   "whole run $(ms $((ended - run_began))) ms"
 ((failures)) && { echo "$program: $failures check(s) failed" >&2; exit 1; }
 echo "$program: everything held"

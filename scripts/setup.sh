@@ -81,7 +81,7 @@ if [ "$mode" = run ]; then
   # The programs of the package, whichever of them this tree has.
   targets=()
   available="$(cmake --build "$build" --target help)"
-  for t in www-server www-serverd www-client www-browser; do
+  for t in www-server www-serverd www-client www-browser www-class; do
     if grep -q "^$t:" <<<"$available"; then targets+=("$t"); fi
   done
   cmake --build "$build" -j"${WWW_JOBS:-2}" --target "${targets[@]}"

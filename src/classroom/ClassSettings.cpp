@@ -105,6 +105,8 @@ bool ClassSettingsWatcher::poll()
 {
     // Says once what could not be read, until the file is read again.
     const auto cannotRead = [this](const QString &why) {
+        m_fileState = FileState::Unreadable;
+        m_fileError = why;
         if (m_looked && !m_stamp.exists && m_stamp.size == -2)
             return false;
         m_looked = true;
@@ -155,6 +157,8 @@ bool ClassSettingsWatcher::poll()
         if (text.size() > MaxFileSize)
             return cannotRead(QStringLiteral("no regular file of at most 16 MiB"));
     }
+    m_fileState = stamp.exists ? FileState::Read : FileState::Missing;
+    m_fileError.clear();
     if (m_looked && stamp == m_stamp)
         return false; // still missing
 

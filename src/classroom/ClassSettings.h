@@ -46,6 +46,12 @@ class ClassSettingsWatcher : public QObject
 
 public:
     static constexpr int PollIntervalMs = 2000;
+    // What the last look found.
+    enum class FileState {
+        Missing,    // no file: the defaults
+        Read,       // read whole
+        Unreadable, // there, but not read (fileError() says why): the settings of before
+    };
     // A www.ini larger than this is not read (it keeps the settings of before).
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
@@ -62,6 +68,10 @@ public:
     ClassSettings settings() const { return m_settings; }
     // The text of www.ini as last read (empty for a missing file), e.g. for the roster.
     QByteArray contents() const { return m_contents; }
+    // Before the first look: Missing.
+    FileState fileState() const { return m_fileState; }
+    // Why the file was not read, for Unreadable: the system's text or what the file is.
+    QString fileError() const { return m_fileError; }
 
 Q_SIGNALS:
     void settingsChanged(const www::ClassSettings &settings);
@@ -72,6 +82,8 @@ private:
     bool m_looked = false;
     FileStamp m_stamp;
     QByteArray m_contents;
+    FileState m_fileState = FileState::Missing;
+    QString m_fileError;
     ClassSettings m_settings;
     QTimer m_timer;
 };

@@ -427,6 +427,9 @@ void ClassView::updateOnline()
 void ClassView::clearRequests()
 {
     m_requests.clear();
+    m_tiles.removeIf([](const MachineTile &tile) { return !tile.listed && !tile.announced; });
+    rebuildIndex();
+    markDuplicates();
     for (MachineTile &tile : m_tiles) {
         tile.pagesServed = 0;
         tile.notFoundServed = 0;

@@ -170,7 +170,8 @@ public:
     // changed.
     void updateOnline();
 
-    // Forgets the requests and the counts made from them (a new lesson).
+    // Forgets the requests, the counts made from them, and the tiles that only they made:
+    // those neither in www.ini nor ever announced (a new lesson).
     void clearRequests();
 
     // Listed machines in file order, then the others in the order they were first seen.

@@ -162,6 +162,7 @@ TEST_F(WatcherTest, reportsChangesOfTheTwoKeysAndOfTheFile)
     watcher.start(3600000); // the test looks itself
     EXPECT_FALSE(watcher.settings().announce);
     EXPECT_EQ(watcher.contents(), kClassIni);
+    EXPECT_EQ(watcher.fileState(), ClassSettingsWatcher::FileState::Read);
     EXPECT_EQ(fileChanges, 0) << "start reads without signals";
 
     EXPECT_FALSE(watcher.poll()) << "unchanged";
@@ -199,6 +200,7 @@ TEST_F(WatcherTest, reportsChangesOfTheTwoKeysAndOfTheFile)
     ASSERT_EQ(reported.size(), 4);
     EXPECT_EQ(reported[3], ClassSettings());
     EXPECT_TRUE(watcher.contents().isEmpty());
+    EXPECT_EQ(watcher.fileState(), ClassSettingsWatcher::FileState::Missing);
 }
 
 // Something that is no regular file keeps the settings of before, with one warning.
@@ -218,6 +220,8 @@ TEST_F(WatcherTest, unreadableFileKeepsTheSettingsWithOneWarning)
     EXPECT_FALSE(watcher.poll());
     EXPECT_TRUE(watcher.settings().announce);
     EXPECT_EQ(reported, 0);
+    EXPECT_EQ(watcher.fileState(), ClassSettingsWatcher::FileState::Unreadable);
+    EXPECT_EQ(watcher.fileError(), QStringLiteral("no regular file of at most 16 MiB"));
     ASSERT_EQ(warnings.lines.size(), 1);
     EXPECT_TRUE(warnings.lines[0].contains(QStringLiteral("keeping the class settings")));
 
@@ -225,6 +229,8 @@ TEST_F(WatcherTest, unreadableFileKeepsTheSettingsWithOneWarning)
     ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(m_path), "[common]\r\nKlassenansicht=1\r\n"));
     EXPECT_TRUE(watcher.poll());
     EXPECT_EQ(reported, 0) << "the same settings again";
+    EXPECT_EQ(watcher.fileState(), ClassSettingsWatcher::FileState::Read);
+    EXPECT_TRUE(watcher.fileError().isEmpty());
 }
 
 // Running on the event loop, the watcher notices a switch within its interval.

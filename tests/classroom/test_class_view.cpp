@@ -333,10 +333,16 @@ TEST_F(ClassViewTest, requestsAreListedCountedAndAClientOutsideTheClassGetsATile
     EXPECT_EQ(outsider.requestsMade, 2u);
     EXPECT_EQ(addresses().back(), "192.168.5.5");
 
+    // A new lesson forgets the requests, their counts, and the tiles that only they
+    // made; a machine that announced itself stays, listed or not.
+    ASSERT_TRUE(hear(presence("10.0.0.60", "gast.de"), "10.0.0.60"));
     m_view.clearRequests();
     EXPECT_TRUE(m_view.requests().isEmpty());
     EXPECT_EQ(tile("10.0.0.7").pagesServed, 0u);
-    EXPECT_EQ(tile("192.168.5.5").requestsMade, 0u);
+    EXPECT_EQ(tile("10.0.0.8").requestsMade, 0u);
+    EXPECT_EQ(m_view.machine("192.168.5.5"), nullptr);
+    EXPECT_EQ(addresses(), QByteArrayList({"10.0.0.7", "10.0.0.8", "10.0.0.9", "10.0.0.60"}));
+    EXPECT_TRUE(m_view.isOnline("10.0.0.60"));
 }
 
 TEST_F(ClassViewTest, requestListKeepsTheLastOnes)
