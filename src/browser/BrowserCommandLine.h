@@ -2,22 +2,17 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "settings/CommandLine.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace www {
 
-struct BrowserCommandLine
+// The server port comes in port, instead of www-port.
+struct BrowserCommandLine : WindowCommandLine
 {
-    enum class Action { Run, Print, UsageError };
-    Action action = Action::Run;
-    QString output; // Print: the help or version text (stdout); UsageError: one line (stderr)
-
-    std::optional<QByteArray> configDir;
-    std::optional<quint16> port;
     int timeoutMs = 30000;
     QByteArray target; // empty: none
 };

@@ -87,16 +87,8 @@ int main(int argc, char *argv[])
         args << QString::fromLocal8Bit(argv[i]);
     const www::BrowserCommandLine commandLine =
         www::ParseBrowserCommandLine(args, QString::fromLatin1(www::kVersion));
-    switch (commandLine.action) {
-    case www::BrowserCommandLine::Action::Print:
-        std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
-        return 0;
-    case www::BrowserCommandLine::Action::UsageError:
-        std::fputs((commandLine.output + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-        return 2;
-    case www::BrowserCommandLine::Action::Run:
-        break;
-    }
+    if (const std::optional<int> status = commandLine.exitNow())
+        return *status;
     if (!haveDisplay()) {
         std::fputs(kNoDisplay, stderr);
         return 1;

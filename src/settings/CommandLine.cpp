@@ -6,6 +6,8 @@
 #include "text/LogLine.h"
 #include "text/Version.h"
 
+#include <QFile>
+
 #include <cstdio>
 
 namespace www {
@@ -92,6 +94,95 @@ std::optional<double> ParseSeconds(QByteArrayView text)
     if (!ok || !(seconds > 0) || seconds > 86400)
         return std::nullopt;
     return seconds;
+}
+
+std::optional<int> WindowCommandLine::exitNow() const
+{
+    switch (action) {
+    case Action::Print:
+        std::fputs(output.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+        return kExitSuccess;
+    case Action::UsageError:
+        writeLine(stderr, output.toLocal8Bit());
+        return kExitUsage;
+    case Action::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
+WindowCommandLineReader::WindowCommandLineReader(QString program, QString usageLine,
+                                                 const QString &description,
+                                                 const QString &configDirHelp,
+                                                 const QString &portHelp)
+    : m_program(std::move(program)),
+      m_usageLine(std::move(usageLine)),
+      m_help({QStringLiteral("h"), QStringLiteral("help")},
+             QStringLiteral("Show this help and exit.")),
+      m_version(QStringLiteral("version"), QStringLiteral("Show the version and exit.")),
+      m_configDir(QStringLiteral("config-dir"), configDirHelp, QStringLiteral("DIR")),
+      m_port(QStringLiteral("port"), portHelp, QStringLiteral("N"))
+{
+    m_parser.setApplicationDescription(description);
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.addOption(m_help);
+    m_parser.addOption(m_version);
+    m_parser.addOption(m_configDir);
+    m_parser.addOption(m_port);
+}
+
+void WindowCommandLineReader::fail(const QString &what, WindowCommandLine *result) const
+{
+    result->action = WindowCommandLine::Action::UsageError;
+    result->output = m_program + QStringLiteral(": ") + what;
+}
+
+bool WindowCommandLineReader::read(const QStringList &args, const QString &version,
+                                   WindowCommandLine *result)
+{
+    if (!m_parser.parse(args)) {
+        QString message = m_parser.errorText(); // "Unknown option 'x'." and the like
+        if (message.endsWith(QLatin1Char('.')))
+            message.chop(1);
+        if (!message.isEmpty())
+            message[0] = message[0].toLower();
+        fail(message, result);
+        return false;
+    }
+    if (m_parser.isSet(m_help)) {
+        result->action = WindowCommandLine::Action::Print;
+        // Qt names the program by how it was called (or not at all without an
+        // application object).
+        QString text = m_parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')), m_usageLine);
+        result->output = text;
+        return false;
+    }
+    if (m_parser.isSet(m_version)) {
+        result->action = WindowCommandLine::Action::Print;
+        result->output = m_program + QLatin1Char(' ') + version + QLatin1Char('\n');
+        return false;
+    }
+    if (m_parser.isSet(m_configDir)) {
+        const QString dir = m_parser.values(m_configDir).constLast();
+        if (dir.isEmpty()) {
+            fail(QStringLiteral("--config-dir: the directory name is empty"), result);
+            return false;
+        }
+        result->configDir = QFile::encodeName(dir);
+    }
+    if (m_parser.isSet(m_port)) {
+        const QString value = m_parser.values(m_port).constLast();
+        const std::optional<quint16> port = ParsePort(value.toLatin1());
+        if (!port) {
+            fail(QStringLiteral("--port: '%1' is not a port number (1-65535)").arg(value),
+                 result);
+            return false;
+        }
+        result->port = *port;
+    }
+    return true;
 }
 
 QString VersionLine(const QString &program)

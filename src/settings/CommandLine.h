@@ -81,6 +81,50 @@ std::optional<double> ParseSeconds(QByteArrayView text);
 // Decimal digits only, from min to max.
 std::optional<qint64> ParseWholeNumber(QByteArrayView text, qint64 min, qint64 max);
 
+// The command line of a program with a window, read without printing, so that its tests
+// see what it would print. Each such program's own result derives from it.
+struct WindowCommandLine
+{
+    enum class Action { Run, Print, UsageError };
+    Action action = Action::Run;
+    QString output; // Print: the help or version text (stdout); UsageError: one line (stderr)
+
+    std::optional<QByteArray> configDir;
+    std::optional<quint16> port;
+
+    // Print: writes output to stdout, UsageError: the line to stderr, and returns the exit
+    // status (0, 2); Run: nothing, the program goes on.
+    std::optional<int> exitNow() const;
+};
+
+// Reads the options every windowed program has: --help, --version, --config-dir DIR and
+// --port N. The program adds its own to parser() before read(); they follow these four in
+// --help.
+class WindowCommandLineReader
+{
+public:
+    // usageLine: the first line of --help ("Usage: www-class [options]"), naming the program
+    // as installed, not as it was called.
+    WindowCommandLineReader(QString program, QString usageLine, const QString &description,
+                            const QString &configDirHelp, const QString &portHelp);
+
+    QCommandLineParser &parser() { return m_parser; }
+
+    // Fills *result; false when it is final: a text to print or a usage error.
+    bool read(const QStringList &args, const QString &version, WindowCommandLine *result);
+    // Makes *result the usage error "<program>: what".
+    void fail(const QString &what, WindowCommandLine *result) const;
+
+private:
+    QString m_program;
+    QString m_usageLine;
+    QCommandLineParser m_parser;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
+    QCommandLineOption m_configDir;
+    QCommandLineOption m_port;
+};
+
 // "<program> <version>", the line of --version.
 QString VersionLine(const QString &program);
 

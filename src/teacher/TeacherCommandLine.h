@@ -2,22 +2,16 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
-#include <QByteArray>
+#include "settings/CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace www {
 
-struct TeacherCommandLine
+// The class port comes in port, instead of klassen-port.
+struct TeacherCommandLine : WindowCommandLine
 {
-    enum class Action { Run, Print, UsageError };
-    Action action = Action::Run;
-    QString output; // Print: the help or version text (stdout); UsageError: one line (stderr)
-
-    std::optional<QByteArray> configDir;
-    std::optional<quint16> port; // the class port, instead of klassen-port
 };
 
 // www-class [--config-dir DIR] [--port N], in the suite's way: --help, --version,

@@ -45,16 +45,8 @@ int main(int argc, char *argv[])
         args << QString::fromLocal8Bit(argv[i]);
     const www::TeacherCommandLine commandLine =
         www::ParseTeacherCommandLine(args, QString::fromLatin1(www::kVersion));
-    switch (commandLine.action) {
-    case www::TeacherCommandLine::Action::Print:
-        std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
-        return 0;
-    case www::TeacherCommandLine::Action::UsageError:
-        std::fputs((commandLine.output + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-        return 2;
-    case www::TeacherCommandLine::Action::Run:
-        break;
-    }
+    if (const std::optional<int> status = commandLine.exitNow())
+        return *status;
     if (!haveDisplay()) {
         std::fputs(QStringLiteral("www-class: Keine grafische Anzeige gefunden (DISPLAY und "
                                   "WAYLAND_DISPLAY sind leer) – die Klassenansicht braucht "

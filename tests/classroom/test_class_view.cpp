@@ -4,6 +4,7 @@
 
 #include "settings/IniFile.h"
 
+#include "ClassDatagrams.h"
 #include "TestSupport.h"
 
 #include <QRandomGenerator>
@@ -16,32 +17,6 @@ using namespace www;
 using Outcome = Announcement::Outcome;
 
 namespace {
-
-QByteArray presence(const QByteArray &address, const QByteArray &name, const QByteArray &seat = "1",
-                    quint64 answered = 0)
-{
-    Announcement a;
-    a.kind = Announcement::Kind::Presence;
-    a.address = address;
-    a.serverName = name;
-    a.seat = seat;
-    a.program = "www-serverd";
-    a.version = "1.0.0";
-    a.answered = answered;
-    return FormatAnnouncement(a);
-}
-
-QByteArray request(const QByteArray &server, const QByteArray &client, const QByteArray &target,
-                   Outcome outcome = Outcome::Page)
-{
-    Announcement a;
-    a.kind = Announcement::Kind::Request;
-    a.address = server;
-    a.client = client;
-    a.target = target;
-    a.outcome = outcome;
-    return FormatAnnouncement(a);
-}
 
 QHostAddress from(const char *address)
 {
@@ -113,7 +88,7 @@ protected:
 
 TEST_F(ClassViewTest, rosterTilesComeFirstAndStartOffline)
 {
-    hear(presence("10.0.0.50", "gast.de"), "10.0.0.50");
+    hear(PresenceDatagram("10.0.0.50", "gast.de"), "10.0.0.50");
     EXPECT_EQ(addresses(), QByteArrayList({"10.0.0.7", "10.0.0.8", "10.0.0.9", "10.0.0.50"}));
     EXPECT_TRUE(tile("10.0.0.7").listed);
     EXPECT_FALSE(tile("10.0.0.7").online);
@@ -147,9 +122,9 @@ TEST_F(ClassViewTest, onlineForSixSecondsAfterTheLastDatagram)
         SCOPED_TRACE(step.atMs);
         m_nowMs = start + step.atMs;
         if (step.hear && std::string_view(step.hear) == "presence") {
-            EXPECT_TRUE(hear(presence("10.0.0.7", "zoo.de"), "10.0.0.7"));
+            EXPECT_TRUE(hear(PresenceDatagram("10.0.0.7", "zoo.de"), "10.0.0.7"));
         } else if (step.hear) {
-            EXPECT_TRUE(hear(request("10.0.0.7", "10.0.0.8", "zoo.de/"), "10.0.0.7"));
+            EXPECT_TRUE(hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/"), "10.0.0.7"));
         }
         m_view.updateOnline();
         EXPECT_EQ(m_view.isOnline("10.0.0.7"), step.online);
@@ -183,7 +158,7 @@ TEST_P(DuplicateNames, markEveryTileConcerned)
 {
     // www.ini: 10.0.0.7 zoo.de, 10.0.0.8 tier.de, 10.0.0.9 without a name.
     for (const auto &[address, name] : GetParam().presences)
-        hear(presence(address, name), address.constData());
+        hear(PresenceDatagram(address, name), address.constData());
     QByteArrayList marked;
     for (const MachineTile &t : m_view.machines()) {
         if (t.duplicateName)
@@ -229,8 +204,8 @@ TEST_F(ClassViewTest, twoListedMachinesWithOneNameAreMarkedFromTheFileAlone)
 
 TEST_F(ClassViewTest, datagramClaimingAnotherAddressIsAConflictAndNotBelieved)
 {
-    EXPECT_FALSE(hear(presence("10.0.0.7", "boese.de"), "10.0.0.66"));
-    EXPECT_FALSE(hear(request("10.0.0.7", "10.0.0.8", "zoo.de/"), "10.0.0.66"));
+    EXPECT_FALSE(hear(PresenceDatagram("10.0.0.7", "boese.de"), "10.0.0.66"));
+    EXPECT_FALSE(hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/"), "10.0.0.66"));
     const MachineTile &claimed = tile("10.0.0.7");
     EXPECT_FALSE(claimed.online);
     EXPECT_FALSE(claimed.announced);
@@ -249,7 +224,7 @@ TEST_F(ClassViewTest, datagramClaimingAnotherAddressIsAConflictAndNotBelieved)
     EXPECT_EQ(m_view.counters().taken, 0u);
 
     // A false claim about an address nobody lists makes no tile for it.
-    hear(presence("10.9.9.9", "x"), "10.0.0.66");
+    hear(PresenceDatagram("10.9.9.9", "x"), "10.0.0.66");
     EXPECT_EQ(m_view.machine("10.9.9.9"), nullptr);
     EXPECT_EQ(tile("10.0.0.66").claimedAddress, "10.9.9.9");
 
@@ -280,7 +255,7 @@ class Sources : public ClassViewTest, public ::testing::WithParamInterface<Sourc
 TEST_P(Sources, loopbackIsBelievedWhateverItClaims)
 {
     const SourceCase &c = GetParam();
-    EXPECT_EQ(hear(presence("10.0.0.7", "neu.de"), c.source), c.believed);
+    EXPECT_EQ(hear(PresenceDatagram("10.0.0.7", "neu.de"), c.source), c.believed);
     EXPECT_EQ(m_view.isOnline("10.0.0.7"), c.believed);
     EXPECT_EQ(tile("10.0.0.7").serverName(), c.believed ? "neu.de" : "zoo.de");
     EXPECT_EQ(tile("10.0.0.7").conflict, !c.believed);
@@ -304,11 +279,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClassViewTest, requestsAreListedCountedAndAClientOutsideTheClassGetsATile)
 {
-    ASSERT_TRUE(hear(request("10.0.0.7", "10.0.0.8", "zoo.de/tiere.txt"), "10.0.0.7"));
+    ASSERT_TRUE(hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/tiere.txt"), "10.0.0.7"));
     m_nowMs += 10;
     ASSERT_TRUE(
-        hear(request("10.0.0.7", "192.168.5.5", "zoo.de/x.txt", Outcome::NotFound), "10.0.0.7"));
-    ASSERT_TRUE(hear(request("10.0.0.8", "192.168.5.5", "", Outcome::Error), "10.0.0.8"));
+        hear(RequestDatagram("10.0.0.7", "192.168.5.5", "zoo.de/x.txt", Outcome::NotFound), "10.0.0.7"));
+    ASSERT_TRUE(hear(RequestDatagram("10.0.0.8", "192.168.5.5", "", Outcome::Error), "10.0.0.8"));
 
     ASSERT_EQ(m_view.requests().size(), 3);
     const ClassRequest &first = m_view.requests().front();
@@ -335,7 +310,7 @@ TEST_F(ClassViewTest, requestsAreListedCountedAndAClientOutsideTheClassGetsATile
 
     // A new lesson forgets the requests, their counts, and the tiles that only they
     // made; a machine that announced itself stays, listed or not.
-    ASSERT_TRUE(hear(presence("10.0.0.60", "gast.de"), "10.0.0.60"));
+    ASSERT_TRUE(hear(PresenceDatagram("10.0.0.60", "gast.de"), "10.0.0.60"));
     m_view.clearRequests();
     EXPECT_TRUE(m_view.requests().isEmpty());
     EXPECT_EQ(tile("10.0.0.7").pagesServed, 0u);
@@ -349,7 +324,7 @@ TEST_F(ClassViewTest, requestListKeepsTheLastOnes)
 {
     for (int i = 0; i < ClassView::MaxRequests + 50; ++i) {
         m_nowMs += 1000; // stays within the sender's rate
-        hear(request("10.0.0.7", "10.0.0.8", "zoo.de/" + QByteArray::number(i)), "10.0.0.7");
+        hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/" + QByteArray::number(i)), "10.0.0.7");
     }
     ASSERT_EQ(m_view.requests().size(), ClassView::MaxRequests);
     EXPECT_EQ(m_view.requests().front().target, "zoo.de/50");
@@ -362,8 +337,8 @@ TEST_F(ClassViewTest, requestListKeepsTheLastOnes)
 
 TEST_F(ClassViewTest, rosterChangeKeepsWhatWasHeard)
 {
-    hear(presence("10.0.0.7", "live.de", "9", 4), "10.0.0.7");
-    hear(presence("10.0.0.50", "gast.de"), "10.0.0.50");
+    hear(PresenceDatagram("10.0.0.7", "live.de", "9", 4), "10.0.0.7");
+    hear(PresenceDatagram("10.0.0.50", "gast.de"), "10.0.0.50");
     m_view.setRoster({{"10.0.0.50", "gast-ini.de", "5"}, {"10.0.0.9", "neun.de", "3"}});
     // 10.0.0.8 was never heard and is gone; 10.0.0.7 was heard and stays unlisted.
     EXPECT_EQ(addresses(), QByteArrayList({"10.0.0.50", "10.0.0.9", "10.0.0.7"}));
@@ -398,7 +373,7 @@ TEST(ReadClassRoster, sectionsOtherThanCommonInFileOrder)
 TEST_F(ClassViewTest, malformedDatagramsChangeNothing)
 {
     EXPECT_FALSE(hear("WWW-KLASSE 2 DA\r\nAdresse: 10.0.0.7\r\n", "10.0.0.7"));
-    EXPECT_FALSE(hear(presence("10.0.0.7", "x") + QByteArray(600, 'x'), "10.0.0.7"));
+    EXPECT_FALSE(hear(PresenceDatagram("10.0.0.7", "x") + QByteArray(600, 'x'), "10.0.0.7"));
     EXPECT_FALSE(hear(QByteArray(), "10.0.0.7"));
     EXPECT_EQ(m_view.counters().malformed, 3u);
     EXPECT_FALSE(m_view.isOnline("10.0.0.7"));
@@ -409,26 +384,26 @@ TEST_F(ClassViewTest, floodFromOneSenderIsRateLimitedOthersStillHeard)
 {
     int taken = 0;
     for (int i = 0; i < 1000; ++i)
-        taken += hear(request("10.0.0.7", "10.0.0.8", "zoo.de/"), "10.0.0.7");
+        taken += hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/"), "10.0.0.7");
     EXPECT_EQ(taken, ClassView::SenderBurst);
     EXPECT_EQ(m_view.counters().rateLimited, 1000u - ClassView::SenderBurst);
-    EXPECT_TRUE(hear(presence("10.0.0.8", "tier.de"), "10.0.0.8"));
+    EXPECT_TRUE(hear(PresenceDatagram("10.0.0.8", "tier.de"), "10.0.0.8"));
 
     // A second later the bucket holds SenderRatePerSecond again.
     m_nowMs += 1000;
     taken = 0;
     for (int i = 0; i < 1000; ++i)
-        taken += hear(presence("10.0.0.7", "zoo.de"), "10.0.0.7");
+        taken += hear(PresenceDatagram("10.0.0.7", "zoo.de"), "10.0.0.7");
     EXPECT_EQ(taken, ClassView::SenderRatePerSecond);
 
     // On loopback every sending socket (port) has a bucket of its own.
     taken = 0;
     for (quint16 port = 40000; port < 40010; ++port) {
         for (int i = 0; i < ClassView::SenderBurst; ++i)
-            taken += hear(presence("10.0.0.9", ""), "127.0.0.1", port);
+            taken += hear(PresenceDatagram("10.0.0.9", ""), "127.0.0.1", port);
     }
     EXPECT_EQ(taken, 10 * ClassView::SenderBurst);
-    EXPECT_FALSE(hear(presence("10.0.0.9", ""), "127.0.0.1", 40000));
+    EXPECT_FALSE(hear(PresenceDatagram("10.0.0.9", ""), "127.0.0.1", 40000));
 }
 
 // 100,000 datagrams from 5,000 sources: believed presences with names (many taken
@@ -456,18 +431,18 @@ TEST_F(ClassViewTest, floodFromManySourcesStaysBounded)
         switch (random.bounded(5)) {
         case 0:
         case 1:
-            datagram = presence(source, "name" + QByteArray::number(random.bounded(300)) + ".de",
+            datagram = PresenceDatagram(source, "name" + QByteArray::number(random.bounded(300)) + ".de",
                                 QByteArray(200, 's'));
             break;
         case 2:
-            datagram = request(source,
+            datagram = RequestDatagram(source,
                                "172.16." + QByteArray::number(random.bounded(256)) + '.'
                                    + QByteArray::number(random.bounded(256)),
                                QByteArray(300, 't'));
             break;
         case 3:
             datagram =
-                presence("10.0.0." + QByteArray::number(random.bounded(30) + 1), "falsch.de");
+                PresenceDatagram("10.0.0." + QByteArray::number(random.bounded(30) + 1), "falsch.de");
             break;
         default:
             datagram = QByteArray(random.bounded(600), char(random.bounded(256)));
@@ -489,7 +464,7 @@ TEST_F(ClassViewTest, floodFromManySourcesStaysBounded)
     EXPECT_GT(counters.notBelieved, 15000u);
     expectConsistent();
 
-    EXPECT_TRUE(hear(presence("10.0.0.5", "pc5.de"), "10.0.0.5"));
+    EXPECT_TRUE(hear(PresenceDatagram("10.0.0.5", "pc5.de"), "10.0.0.5"));
     EXPECT_TRUE(m_view.isOnline("10.0.0.5"));
     const qint64 rssAfter = wwwtest::residentKiB();
     if (rssBefore > 0 && rssAfter > 0)
@@ -507,10 +482,10 @@ TEST_F(ClassViewTest, listedMachinesNeverGiveWay)
             {"10.2." + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250), "", ""});
     m_view.setRoster(roster);
     EXPECT_EQ(m_view.machines().size(), ClassView::MaxMachines);
-    EXPECT_FALSE(hear(presence("10.9.0.1", "fremd.de"), "10.9.0.1"));
+    EXPECT_FALSE(hear(PresenceDatagram("10.9.0.1", "fremd.de"), "10.9.0.1"));
     EXPECT_EQ(m_view.counters().noRoom, 1u);
     EXPECT_EQ(m_view.machine("10.9.0.1"), nullptr);
-    EXPECT_TRUE(hear(presence("10.2.0.0", "erster.de"), "10.2.0.0"));
+    EXPECT_TRUE(hear(PresenceDatagram("10.2.0.0", "erster.de"), "10.2.0.0"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "teacher/ClassPicture.h"
 #include "teacher/TeacherWindow.h"
 
+#include "ClassDatagrams.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -27,32 +28,6 @@ using namespace www;
 using Outcome = Announcement::Outcome;
 
 namespace {
-
-QByteArray presence(const QByteArray &address, const QByteArray &name, const QByteArray &seat = "1",
-                    quint64 answered = 0)
-{
-    Announcement a;
-    a.kind = Announcement::Kind::Presence;
-    a.address = address;
-    a.serverName = name;
-    a.seat = seat;
-    a.program = "www-serverd";
-    a.version = "1.0.0";
-    a.answered = answered;
-    return FormatAnnouncement(a);
-}
-
-QByteArray request(const QByteArray &server, const QByteArray &client, const QByteArray &target,
-                   Outcome outcome = Outcome::Page)
-{
-    Announcement a;
-    a.kind = Announcement::Kind::Request;
-    a.address = server;
-    a.client = client;
-    a.target = target;
-    a.outcome = outcome;
-    return FormatAnnouncement(a);
-}
 
 const QByteArray kClassIni = "[common]\r\n"
                              "www-port=5080\r\n"
@@ -225,7 +200,7 @@ private Q_SLOTS:
                                QStringLiteral("Reihe 1"), QString(), QStringLiteral("offline")}));
         QCOMPARE(f.tileTexts("10.0.0.9").value(0), QStringLiteral("schule.de"));
 
-        QVERIFY(f.hear(presence("10.0.0.99", "fremd.de", "Gast", 5)));
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.99", "fremd.de", "Gast", 5)));
         QCOMPARE(f.map()->currentLayout().grid.tiles.size(), 4);
         QCOMPARE(f.window->view().machines().back().address, QByteArray("10.0.0.99"));
         const QStringList heard = f.tileTexts("10.0.0.99");
@@ -261,7 +236,7 @@ private Q_SLOTS:
                                        .fill;
         QCOMPARE(f.tileFill("10.0.0.7"), offlineFill);
 
-        QVERIFY(f.hear(presence("10.0.0.7", "zoo.de")));
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.7", "zoo.de")));
         QCOMPARE(f.tileFill("10.0.0.7"), onlineFill);
         QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("online"));
         QCOMPARE(f.tileFill("10.0.0.8"), offlineFill);
@@ -297,7 +272,7 @@ private Q_SLOTS:
                  LookOfTile(twice).band);
 
         // The running server answers by another name now.
-        QVERIFY(f.hear(presence("10.0.0.8", "tiere.de")));
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.8", "tiere.de")));
         QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("offline"));
         QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("online"));
     }
@@ -307,7 +282,7 @@ private Q_SLOTS:
     {
         TeacherFixture f;
         f.start();
-        QVERIFY(!f.hear(presence("10.0.0.7", "falsch.de"), "10.0.0.66"));
+        QVERIFY(!f.hear(PresenceDatagram("10.0.0.7", "falsch.de"), "10.0.0.66"));
         QCOMPARE(f.tileTexts("10.0.0.66").value(4), QStringLiteral("Konflikt"));
         QCOMPARE(f.tileTexts("10.0.0.7").value(0), QStringLiteral("zoo.de"));
         QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("Konflikt"));
@@ -343,8 +318,8 @@ private Q_SLOTS:
 
         QUdpSocket sender;
         const QHostAddress loopback(QHostAddress::LocalHost);
-        sender.writeDatagram(presence("10.0.0.7", "zoo.de", "Reihe 1", 17), loopback, port);
-        sender.writeDatagram(request("10.0.0.7", client, target, Outcome(outcome)), loopback, port);
+        sender.writeDatagram(PresenceDatagram("10.0.0.7", "zoo.de", "Reihe 1", 17), loopback, port);
+        sender.writeDatagram(RequestDatagram("10.0.0.7", client, target, Outcome(outcome)), loopback, port);
         auto *list = f.child<QTreeWidget>("requestList");
         QTRY_COMPARE(list->topLevelItemCount(), 1);
         QTreeWidgetItem *row = list->topLevelItem(0);
@@ -459,8 +434,8 @@ private Q_SLOTS:
         if (blocked)
             QVERIFY(wwwtest::writeFile(QFile::decodeName(f.configDir + "Archiv"), "kein Ordner"));
         f.start();
-        QVERIFY(f.hear(presence("10.0.0.7", "zoo.de")));
-        QVERIFY(f.hear(request("10.0.0.7", "10.0.0.8", "zoo.de")));
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.7", "zoo.de")));
+        QVERIFY(f.hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de")));
         auto *list = f.child<QTreeWidget>("requestList");
         QCOMPARE(list->topLevelItemCount(), 1);
 
@@ -573,7 +548,7 @@ private Q_SLOTS:
         TeacherFixture f(ini);
         f.start();
         for (int i = 1; i <= 30; i += 2) // half of them online, with counts
-            QVERIFY(f.hear(presence("10.0.0." + QByteArray::number(100 + i),
+            QVERIFY(f.hear(PresenceDatagram("10.0.0." + QByteArray::number(100 + i),
                                     "schule" + QByteArray::number(i) + ".de", "Reihe 1", 1234),
                            "127.0.0.1", quint16(40000 + i)));
         f.window->setProjectorMode(true);
