@@ -30,7 +30,7 @@ inline constexpr char kRequestPrefix[] = "REQUEST:";
 // The end of every frame.
 inline constexpr char kFrameEnd[] = "\r\n<end>";
 // Not constexpr: under -fsanitize=undefined GCC cannot fold the array's address.
-inline const QByteArrayView kFrameEndView{kFrameEnd, sizeof kFrameEnd - 1};
+inline const QByteArrayView kFrameEndView {kFrameEnd, sizeof kFrameEnd - 1};
 // The header line of a frame begins and ends with these.
 inline constexpr QByteArrayView kHeaderStart = "<received from ";
 inline constexpr QByteArrayView kHeaderEnd = " >";

@@ -116,13 +116,13 @@ WindowCommandLineReader::WindowCommandLineReader(QString program, QString usageL
                                                  const QString &description,
                                                  const QString &configDirHelp,
                                                  const QString &portHelp)
-    : m_program(std::move(program)),
-      m_usageLine(std::move(usageLine)),
-      m_help({QStringLiteral("h"), QStringLiteral("help")},
-             QStringLiteral("Show this help and exit.")),
-      m_version(QStringLiteral("version"), QStringLiteral("Show the version and exit.")),
-      m_configDir(QStringLiteral("config-dir"), configDirHelp, QStringLiteral("DIR")),
-      m_port(QStringLiteral("port"), portHelp, QStringLiteral("N"))
+    : m_program(std::move(program))
+    , m_usageLine(std::move(usageLine))
+    , m_help({QStringLiteral("h"), QStringLiteral("help")},
+             QStringLiteral("Show this help and exit."))
+    , m_version(QStringLiteral("version"), QStringLiteral("Show the version and exit."))
+    , m_configDir(QStringLiteral("config-dir"), configDirHelp, QStringLiteral("DIR"))
+    , m_port(QStringLiteral("port"), portHelp, QStringLiteral("N"))
 {
     m_parser.setApplicationDescription(description);
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -176,8 +176,7 @@ bool WindowCommandLineReader::read(const QStringList &args, const QString &versi
         const QString value = m_parser.values(m_port).constLast();
         const std::optional<quint16> port = ParsePort(value.toLatin1());
         if (!port) {
-            fail(QStringLiteral("--port: '%1' is not a port number (1-65535)").arg(value),
-                 result);
+            fail(QStringLiteral("--port: '%1' is not a port number (1-65535)").arg(value), result);
             return false;
         }
         result->port = *port;

@@ -281,8 +281,8 @@ TEST_F(ClassViewTest, requestsAreListedCountedAndAClientOutsideTheClassGetsATile
 {
     ASSERT_TRUE(hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/tiere.txt"), "10.0.0.7"));
     m_nowMs += 10;
-    ASSERT_TRUE(
-        hear(RequestDatagram("10.0.0.7", "192.168.5.5", "zoo.de/x.txt", Outcome::NotFound), "10.0.0.7"));
+    ASSERT_TRUE(hear(RequestDatagram("10.0.0.7", "192.168.5.5", "zoo.de/x.txt", Outcome::NotFound),
+                     "10.0.0.7"));
     ASSERT_TRUE(hear(RequestDatagram("10.0.0.8", "192.168.5.5", "", Outcome::Error), "10.0.0.8"));
 
     ASSERT_EQ(m_view.requests().size(), 3);
@@ -324,7 +324,8 @@ TEST_F(ClassViewTest, requestListKeepsTheLastOnes)
 {
     for (int i = 0; i < ClassView::MaxRequests + 50; ++i) {
         m_nowMs += 1000; // stays within the sender's rate
-        hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/" + QByteArray::number(i)), "10.0.0.7");
+        hear(RequestDatagram("10.0.0.7", "10.0.0.8", "zoo.de/" + QByteArray::number(i)),
+             "10.0.0.7");
     }
     ASSERT_EQ(m_view.requests().size(), ClassView::MaxRequests);
     EXPECT_EQ(m_view.requests().front().target, "zoo.de/50");
@@ -431,18 +432,19 @@ TEST_F(ClassViewTest, floodFromManySourcesStaysBounded)
         switch (random.bounded(5)) {
         case 0:
         case 1:
-            datagram = PresenceDatagram(source, "name" + QByteArray::number(random.bounded(300)) + ".de",
-                                QByteArray(200, 's'));
+            datagram =
+                PresenceDatagram(source, "name" + QByteArray::number(random.bounded(300)) + ".de",
+                                 QByteArray(200, 's'));
             break;
         case 2:
             datagram = RequestDatagram(source,
-                               "172.16." + QByteArray::number(random.bounded(256)) + '.'
-                                   + QByteArray::number(random.bounded(256)),
-                               QByteArray(300, 't'));
+                                       "172.16." + QByteArray::number(random.bounded(256)) + '.'
+                                           + QByteArray::number(random.bounded(256)),
+                                       QByteArray(300, 't'));
             break;
         case 3:
-            datagram =
-                PresenceDatagram("10.0.0." + QByteArray::number(random.bounded(30) + 1), "falsch.de");
+            datagram = PresenceDatagram("10.0.0." + QByteArray::number(random.bounded(30) + 1),
+                                        "falsch.de");
             break;
         default:
             datagram = QByteArray(random.bounded(600), char(random.bounded(256)));

@@ -22,9 +22,9 @@ inline QByteArray PresenceDatagram(const QByteArray &address, const QByteArray &
     return www::FormatAnnouncement(a);
 }
 
-inline QByteArray RequestDatagram(const QByteArray &server, const QByteArray &client,
-                                  const QByteArray &target,
-                                  www::Announcement::Outcome outcome = www::Announcement::Outcome::Page)
+inline QByteArray
+RequestDatagram(const QByteArray &server, const QByteArray &client, const QByteArray &target,
+                www::Announcement::Outcome outcome = www::Announcement::Outcome::Page)
 {
     www::Announcement a;
     a.kind = www::Announcement::Kind::Request;

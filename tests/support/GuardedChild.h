@@ -16,10 +16,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <functional>
-#include <string>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -319,7 +319,8 @@ private Q_SLOTS:
         QUdpSocket sender;
         const QHostAddress loopback(QHostAddress::LocalHost);
         sender.writeDatagram(PresenceDatagram("10.0.0.7", "zoo.de", "Reihe 1", 17), loopback, port);
-        sender.writeDatagram(RequestDatagram("10.0.0.7", client, target, Outcome(outcome)), loopback, port);
+        sender.writeDatagram(RequestDatagram("10.0.0.7", client, target, Outcome(outcome)),
+                             loopback, port);
         auto *list = f.child<QTreeWidget>("requestList");
         QTRY_COMPARE(list->topLevelItemCount(), 1);
         QTreeWidgetItem *row = list->topLevelItem(0);
@@ -548,9 +549,10 @@ private Q_SLOTS:
         TeacherFixture f(ini);
         f.start();
         for (int i = 1; i <= 30; i += 2) // half of them online, with counts
-            QVERIFY(f.hear(PresenceDatagram("10.0.0." + QByteArray::number(100 + i),
-                                    "schule" + QByteArray::number(i) + ".de", "Reihe 1", 1234),
-                           "127.0.0.1", quint16(40000 + i)));
+            QVERIFY(
+                f.hear(PresenceDatagram("10.0.0." + QByteArray::number(100 + i),
+                                        "schule" + QByteArray::number(i) + ".de", "Reihe 1", 1234),
+                       "127.0.0.1", quint16(40000 + i)));
         f.window->setProjectorMode(true);
         f.window->layOutProjector(screen);
         QCOMPARE(f.window->size(), screen);
