@@ -8,18 +8,21 @@
 #   bench/compare.sh [BUILD_DIR]
 #
 # BUILD_DIR holds a Release build with www-serverd, www-server and www-bench
-# (default: build-bench beside this script's parent). Needs nginx (Debian: nginx-light),
-# taskset and ss; wrk is optional (a cross-check column for nginx). Environment:
+# (default: build-bench beside this script's parent). Needs taskset and ss, and nginx
+# (Debian: nginx-light) when it is among SERVERS; wrk is optional (a cross-check column
+# for nginx). Environment:
 #   DURATION=5        seconds per measurement
 #   REPEATS=3         measurements per cell; the table shows the median and the spread
 #   LOG_REQUESTS=1000000   requests for the desktop program's RSS growth (0 skips it)
-#   BASE_PORT=18080   five ports from here on are used
+#   BASE_PORT=18080   six ports from here on are used
 #   PAGES="1k 100k"   CONNECTIONS="1 32"   the cells to measure
 #   SERVER_CPU=0 CLIENT_CPU=1   the cores the servers and the load generator are pinned to
 #   BASELINE_SERVERD=PATH   another www-serverd binary measured in the same run as
 #                           "www-serverd-base" (an earlier build, for before and after)
 #   SERVERS="..."     the servers to measure, of www-serverd www-server nginx
-#                     www-serverd-base (default: all that are there)
+#                     www-serverd-base www-serverd-announce (default: all that are
+#                     there but the last; www-serverd-announce is www-serverd telling
+#                     the class about itself and its requests, --announce, on loopback)
 #   WRK=1             also measure nginx with wrk -t 1 (0 leaves the column out)
 #   REFERENCE=1       also measure bench/epoll-reference.c (built here with cc), the least
 #                     a server of the protocol must do, as "epoll-reference"
@@ -58,13 +61,6 @@ bench=$build/tools/www-bench/www-bench
 for tool in "$serverd" "$desktop" "$bench"; do
     [[ -x $tool ]] || { echo "compare.sh: $tool is missing (build it first)" >&2; exit 2; }
 done
-for tool in nginx taskset ss; do
-    command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install nginx-light util-linux iproute2)" >&2; exit 2; }
-done
-if [[ $WRK == 1 ]] && ! command -v wrk >/dev/null; then
-    echo "compare.sh: wrk is missing, leaving out its column (apt-get install wrk)" >&2
-    WRK=0
-fi
 if [[ -n $BASELINE_SERVERD && ! -x $BASELINE_SERVERD ]]; then
     echo "compare.sh: BASELINE_SERVERD $BASELINE_SERVERD is not a program" >&2
     exit 2
@@ -75,12 +71,27 @@ default_servers="www-serverd www-server nginx"
 SERVERS=${SERVERS:-$default_servers}
 has_server() { [[ " $SERVERS " == *" $1 "* ]]; }
 
+for tool in taskset ss; do
+    command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install util-linux iproute2)" >&2; exit 2; }
+done
+if has_server nginx && ! command -v nginx >/dev/null; then
+    echo "compare.sh: nginx is missing (apt-get install nginx-light), or leave it out of SERVERS" >&2
+    exit 2
+fi
+if ! has_server nginx; then
+    WRK=0
+elif [[ $WRK == 1 ]] && ! command -v wrk >/dev/null; then
+    echo "compare.sh: wrk is missing, leaving out its column (apt-get install wrk)" >&2
+    WRK=0
+fi
+
 port_serverd=$BASE_PORT
 port_desktop=$((BASE_PORT + 1))
 port_nginx=$((BASE_PORT + 2))
 port_base=$((BASE_PORT + 3))
 port_reference=$((BASE_PORT + 4))
-for p in $port_serverd $port_desktop $port_nginx $port_base $port_reference; do
+port_announce=$((BASE_PORT + 5))
+for p in $port_serverd $port_desktop $port_nginx $port_base $port_reference $port_announce; do
     if [[ -n $(ss -Hltn "sport = :$p") ]]; then
         echo "compare.sh: port $p is in use; set BASE_PORT" >&2
         exit 2
@@ -192,6 +203,7 @@ port_of[www-server]=$port_desktop
 port_of[nginx]=$port_nginx
 port_of[www-serverd-base]=$port_base
 port_of[epoll-reference]=$port_reference
+port_of[www-serverd-announce]=$port_announce
 
 measure() {  # measure SERVER PAGE CONNS: one www-bench run, one line in $results
     local server=$1 page=$2 conns=$3 out line before after
@@ -229,9 +241,9 @@ measure_wrk() {  # measure_wrk PAGE CONNS: the cross-check of nginx with wrk
 echo "Starting the servers (logs in $work)..." >&2
 declare -A start_ms idle_kib
 
-start_serverd() {  # start_serverd NAME BINARY PORT
+start_serverd() {  # start_serverd NAME BINARY PORT [OPTION...]
     write_ini "$3"
-    taskset -c "$SERVER_CPU" "$2" --config-dir "$config" --port "$3" --files-dir "$files" 127.0.0.1 \
+    taskset -c "$SERVER_CPU" "$2" --config-dir "$config" --port "$3" --files-dir "$files" "${@:4}" 127.0.0.1 \
         > /dev/null 2> "$work/$1.err" &
     pids+=($!)
     pids_of[$1]=$!
@@ -240,6 +252,7 @@ start_serverd() {  # start_serverd NAME BINARY PORT
 
 has_server www-serverd && start_serverd www-serverd "$serverd" "$port_serverd"
 has_server www-serverd-base && start_serverd www-serverd-base "$BASELINE_SERVERD" "$port_base"
+has_server www-serverd-announce && start_serverd www-serverd-announce "$serverd" "$port_announce" --announce
 
 if has_server epoll-reference; then
     cc -O2 -o "$work/epoll-reference" "$here/epoll-reference.c"
