@@ -32,6 +32,7 @@ bool NameService::refresh()
 void NameService::read()
 {
     m_machines.clear();
+    m_namesGiven.clear();
     m_port = DefaultPort;
     m_badPort.clear();
     m_fileError.clear();
@@ -78,6 +79,8 @@ void NameService::read()
         machine.domain = ini.readString(section, "Domain", QByteArray());
         machine.name = CleanServerName(machine.domain);
         machine.platz = ini.readString(section, "Platz", QByteArray());
+        if (!machine.name.isEmpty())
+            ++m_namesGiven[AsciiLower(machine.name)];
         m_machines.append(machine);
     }
 }
@@ -100,14 +103,7 @@ QList<QByteArray> NameService::serverNames() const
 
 bool NameService::nameGivenTwice(const ClassMachine &machine) const
 {
-    if (machine.name.isEmpty())
-        return false;
-    int given = 0;
-    for (const ClassMachine &other : m_machines) {
-        if (EqualsIgnoringAsciiCase(other.name, machine.name) && ++given > 1)
-            return true;
-    }
-    return false;
+    return !machine.name.isEmpty() && m_namesGiven.value(AsciiLower(machine.name)) > 1;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "settings/FileStamp.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -89,6 +90,7 @@ private:
     bool m_looked = false;
     FileStamp m_stamp;
     QList<ClassMachine> m_machines;
+    QHash<QByteArray, int> m_namesGiven; // lower-cased server name -> machines with it
     quint16 m_port = DefaultPort;
     QByteArray m_badPort;
     FileState m_fileState = FileState::Missing;
