@@ -27,17 +27,7 @@ using namespace www;
 using wwwtest::residentKiB;
 using wwwtest::waitFor;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using wwwtest::kAddressSanitizer;
 
 namespace {
 
@@ -274,8 +264,6 @@ TEST_F(PageStreamTest, hundredMebibytePageToASlowReader_boundedMemory)
     std::printf("[ MEASURED ] 100 MiB page to a slow reader: process RSS %lld KiB before, "
                 "%lld KiB at most while it was sent\n",
                 qlonglong(before), qlonglong(peak));
-    // AddressSanitizer keeps freed memory in quarantine (up to 256 MiB), so there the
-    // resident size says nothing about what the stream holds.
     if (!kAddressSanitizer) {
         EXPECT_LT(peak - before, 16 * 1024) << "KiB more while the page was sent";
     }

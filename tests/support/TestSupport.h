@@ -19,6 +19,21 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace wwwtest {
 
+// Whether this build runs under AddressSanitizer. It keeps freed memory in quarantine (up
+// to 256 MiB) and adds shadow memory, so a process's resident size there says nothing
+// about what the code holds: memory bounds are checked in the other builds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A temporary directory that goes away with everything in it, also what QTemporaryDir
 // leaves behind: names that are not UTF-8 (Windows-1252 umlauts, which QDir cannot name)
 // and folders a test made unreadable or read-only. Removed when it goes out of scope, so

@@ -273,7 +273,9 @@ TEST_P(ClientAgainstAFlood, timeoutEndsItWithStatusFourAndMemoryStaysSmall)
         named = named || client.errText() == "www-client: " + complaint + '\n';
     EXPECT_TRUE(named) << client.errText().constData();
     // Memory: what the client held at its peak, whatever it was sent.
-    EXPECT_LT(client.maxRssKiB(), 100 * 1024);
+    if (!wwwtest::kAddressSanitizer) {
+        EXPECT_LT(client.maxRssKiB(), 100 * 1024);
+    }
     client.drain(false);
     EXPECT_GT(client.outCount(), 0);
     std::printf("flood with --timeout 1, %s: ended after %lld ms with status %d; %.1f MiB "
