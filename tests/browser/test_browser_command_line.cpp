@@ -3,7 +3,8 @@
 #include "browser/BrowserCommandLine.h"
 #include "text/Version.h"
 
-#include <QProcess>
+#include "TestSupport.h"
+
 #include <QtTest>
 
 using www::BrowserCommandLine;
@@ -126,19 +127,13 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(WWW_BROWSER), args);
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitCode(), exitCode);
-        const QByteArray stdoutText = program.readAllStandardOutput();
-        const QByteArray stderrText = program.readAllStandardError();
-        QVERIFY2(stdoutText.startsWith(out), stdoutText.constData());
-        QVERIFY2(stderrText.startsWith(err), stderrText.constData());
-        QCOMPARE(stderrText.count('\n'), err.isEmpty() ? 0 : 1);
+        const wwwtest::ProgramRun run =
+            wwwtest::runWithoutDisplay(QStringLiteral(WWW_BROWSER), args);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.out.startsWith(out), run.out.constData());
+        QVERIFY2(run.err.startsWith(err), run.err.constData());
+        QCOMPARE(run.err.count('\n'), err.isEmpty() ? 0 : 1);
     }
 };
 

@@ -88,6 +88,20 @@ qint64 residentKiB();
 // The same for another process; -1 when it cannot be read.
 qint64 residentKiBOf(qint64 pid);
 
+// What a program run to its end gave.
+struct ProgramRun
+{
+    bool finished = false; // false: still running after the wait, and killed
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs program with args and no display in its environment (DISPLAY, WAYLAND_DISPLAY and
+// QT_QPA_PLATFORM removed), for at most timeoutMs.
+ProgramRun runWithoutDisplay(const QString &program, const QStringList &args,
+                             int timeoutMs = 10000);
+
 // Keeps the messages of one logging category ("www.settings") while it lives, instead of
 // printing them; messages of other categories pass on as before.
 class CapturedMessages
