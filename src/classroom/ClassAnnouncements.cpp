@@ -37,7 +37,14 @@ void ClassAnnouncements::apply(const ClassSettings &settings)
 void ClassAnnouncements::requestAnswered(const QByteArray &client, const QByteArray &target,
                                          Announcement::Outcome outcome)
 {
-    m_announcer.announceRequest(client, target, outcome);
+    if (!m_announcer.isEnabled()) {
+        m_announcer.announceRequest(client, target, outcome); // counts, sends nothing
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, client, target, outcome] { m_announcer.announceRequest(client, target, outcome); },
+        Qt::QueuedConnection);
 }
 
 } // namespace www

@@ -38,7 +38,9 @@ public:
 
     void setServerName(const QByteArray &name) { m_announcer.setServerName(name); }
     void setSeat(const QByteArray &seat) { m_announcer.setSeat(seat); }
-    // One answered request: counted, and announced while switched on.
+    // One answered request: counted, and announced while switched on. Call it from the
+    // request handler directly: switched off it only counts; switched on, the datagram is
+    // made and sent in a later round of the event loop, after the frame has left.
     void requestAnswered(const QByteArray &client, const QByteArray &target,
                          Announcement::Outcome outcome);
 

@@ -321,9 +321,9 @@ void ServerWindow::startClassAnnouncements()
             [this](const QString &text) { m_classView->setServerName(toCp1252(text)); });
     connect(m_seat, &QLineEdit::textChanged, m_classView.get(),
             [this](const QString &text) { m_classView->setSeat(toCp1252(text)); });
-    // Queued: the datagram goes out after the frame has left with the handler's return.
+    // Direct: it only counts, and defers what takes time until the frame has left.
     connect(&m_service, &RequestService::requestAnswered, m_classView.get(),
-            &ClassAnnouncements::requestAnswered, Qt::QueuedConnection);
+            &ClassAnnouncements::requestAnswered);
     m_classView->start();
 }
 

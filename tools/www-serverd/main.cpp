@@ -322,9 +322,9 @@ int main(int argc, char **argv)
                                                   .arg(port)
                                             : QStringLiteral("no longer announcing to the class"));
                      });
-    // Queued: the datagram goes out after the frame has left with the handler's return.
+    // Direct: it only counts, and defers what takes time until the frame has left.
     QObject::connect(&service, &www::RequestService::requestAnswered, &classView,
-                     &www::ClassAnnouncements::requestAnswered, Qt::QueuedConnection);
+                     &www::ClassAnnouncements::requestAnswered);
     classView.start();
 
     app.exec();
