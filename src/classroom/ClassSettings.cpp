@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace www {
 
@@ -119,7 +118,8 @@ bool ClassSettingsWatcher::poll()
     };
 
     FileStamp stamp;
-    QByteArray text;
+    IniFile ini(m_iniPath);
+    ini.setContents(QByteArray()); // a missing file reads as empty
     const UniqueFd fd(::open(m_iniPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -137,25 +137,12 @@ bool ClassSettingsWatcher::poll()
         stamp = FileStamp::of(st);
         if (m_looked && stamp == m_stamp)
             return false;
-        // The size may have changed since fstat: read to the end, within the bound.
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-            if (n > 0) {
-                text.append(buffer, n);
-                if (text.size() > MaxFileSize)
-                    break;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                return cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
-            }
-            break;
+        QString why;
+        if (!ini.reloadFrom(fd.get(), qint64(st.st_size), &why)) {
+            return cannotRead(ini.fileState() == IniFile::FileState::TooLarge
+                                  ? QStringLiteral("no regular file of at most 16 MiB")
+                                  : why);
         }
-        if (text.size() > MaxFileSize)
-            return cannotRead(QStringLiteral("no regular file of at most 16 MiB"));
     }
     m_fileState = stamp.exists ? FileState::Read : FileState::Missing;
     m_fileError.clear();
@@ -164,9 +151,7 @@ bool ClassSettingsWatcher::poll()
 
     m_looked = true;
     m_stamp = stamp;
-    m_contents = text;
-    IniFile ini(m_iniPath);
-    ini.setContents(text);
+    m_contents = ini.contents();
     const ClassSettings settings = ReadClassSettings(ini);
     const bool settingsDiffer = settings != m_settings;
     m_settings = settings;

@@ -240,9 +240,23 @@ bool IniFile::reload(QString *error)
         return fail(FileState::Unreadable, notRegularText(info.st_mode));
     if (qint64(info.st_size) > MaxFileSize)
         return fail(FileState::TooLarge, tooLargeText(qint64(info.st_size)));
+    return reloadFrom(fd, qint64(info.st_size), error);
+}
+
+bool IniFile::reloadFrom(int fd, qint64 size, QString *error)
+{
+    m_loaded = true;
+    m_indexed = false;
+    const auto fail = [&](FileState state, const QString &text) {
+        m_fileState = state;
+        m_text.clear();
+        if (error)
+            *error = text;
+        return false;
+    };
 
     // The file may grow while it is read: one byte beyond the bound tells.
-    m_text.resize(qsizetype(info.st_size) + 1);
+    m_text.resize(qsizetype(std::min(size, MaxFileSize)) + 1);
     qsizetype done = 0;
     for (;;) {
         if (done == m_text.size()) {

@@ -63,6 +63,10 @@ public:
     // file it is, or its size. Never waits for a writer: the file is opened without
     // blocking and only a regular file is read.
     bool reload(QString *error = nullptr);
+    // The reading part of reload() for a caller that opened the file and judged it with
+    // fstat() itself: reads fd, a regular file of size bytes then, to its end, within
+    // MaxFileSize (a file that grew beyond it is TooLarge).
+    bool reloadFrom(int fd, qint64 size, QString *error = nullptr);
     FileState fileState();
 
     // The key's value as read, or nothing when the section or the key is missing.
