@@ -3,17 +3,12 @@
 #include "classroom/ClassSettings.h"
 
 #include "classroom/Logging.h"
-#include "os/UniqueFd.h"
+#include "os/File.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "text/Cp1252.h"
 
 #include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace www {
 
@@ -120,25 +115,24 @@ bool ClassSettingsWatcher::poll()
     FileStamp stamp;
     IniFile ini(m_iniPath);
     ini.setContents(QByteArray()); // a missing file reads as empty
-    const UniqueFd fd(::open(m_iniPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valid()) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            return cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
+    os::File file;
+    os::SystemError openError;
+    if (!os::OpenForReading(m_iniPath, &file, &openError)) {
+        if (openError.kind != os::SystemError::Kind::NotFound)
+            return cannotRead(openError.text());
     } else {
-        struct stat st
-        {
-        };
-        const bool statted = ::fstat(fd.get(), &st) == 0;
-        const int statError = errno;
-        if (!statted || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize) {
-            return cannotRead(!statted ? QString::fromLocal8Bit(std::strerror(statError))
-                                       : QStringLiteral("no regular file of at most 16 MiB"));
+        os::FileInfo info;
+        os::SystemError infoError;
+        const bool looked = os::Info(file, &info, &infoError);
+        if (!looked || info.kind != os::FileKind::Regular || info.size > MaxFileSize) {
+            return cannotRead(!looked ? infoError.text()
+                                      : QStringLiteral("no regular file of at most 16 MiB"));
         }
-        stamp = FileStamp::of(st);
+        stamp = FileStamp::of(info);
         if (m_looked && stamp == m_stamp)
             return false;
         QString why;
-        if (!ini.reloadFrom(fd.get(), qint64(st.st_size), &why)) {
+        if (!ini.reloadFrom(file, info.size, &why)) {
             return cannotRead(ini.fileState() == IniFile::FileState::TooLarge
                                   ? QStringLiteral("no regular file of at most 16 MiB")
                                   : why);

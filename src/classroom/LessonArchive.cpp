@@ -2,21 +2,14 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "classroom/LessonArchive.h"
 
-#include "os/UniqueFd.h"
-#include "os/WriteAll.h"
+#include "os/File.h"
+#include "os/NameRules.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "text/AsciiCase.h"
 #include "text/Cp1252.h"
 
 #include <QList>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace www {
 
@@ -26,9 +19,9 @@ constexpr char kArchiveFolder[] = "Archiv";
 constexpr char kIniName[] = "www.ini";
 constexpr int kMaxSameMinute = 1000;
 
-QString errorText(int errnoValue)
+QString errorText(const os::SystemError &error)
 {
-    return QString::fromLocal8Bit(std::strerror(errnoValue));
+    return error.text();
 }
 
 QString shown(const QByteArray &path)
@@ -87,8 +80,9 @@ bool isCommon(const IniPart &part)
 // A section name that names one folder directly in the configuration directory.
 bool isFolderName(const QByteArray &name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
-           && !name.contains('\0') && name != kArchiveFolder && name != kIniName;
+    // Letter case aside: on Windows "archiv" is the archive folder itself.
+    return os::IsPlainName(name) && !EqualsIgnoringAsciiCase(name, kArchiveFolder)
+           && !EqualsIgnoringAsciiCase(name, kIniName);
 }
 
 bool containsIgnoringCase(const QList<QByteArray> &names, const QByteArray &name)
@@ -156,88 +150,70 @@ bool ArchiveLesson(const QByteArray &configDir, const QDateTime &when, LessonArc
         }
 
         // 1. The archive folder, with the machines' sections.
-        const UniqueFd config(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!config.valid())
+        os::SystemError failure;
+        os::File config;
+        if (!os::OpenDirectory(dir, &config, &failure))
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
-                            .arg(shown(dir), errorText(errno)));
+                            .arg(shown(dir), errorText(failure)));
         const QByteArray archiveRoot = dir + kArchiveFolder;
-        if (::mkdirat(config.get(), kArchiveFolder, 0777) != 0 && errno != EEXIST)
+        if (!os::MakeDirectoryIn(config, kArchiveFolder, &failure)
+            && failure.kind != os::SystemError::Kind::Exists)
             return fail(QStringLiteral("Ordner %1 kann nicht angelegt werden: %2")
-                            .arg(shown(archiveRoot), errorText(errno)));
-        const UniqueFd root(::openat(config.get(), kArchiveFolder,
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!root.valid())
+                            .arg(shown(archiveRoot), errorText(failure)));
+        os::File root;
+        if (!os::OpenDirectoryIn(config, kArchiveFolder, &root, &failure))
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
-                            .arg(shown(archiveRoot), errorText(errno)));
+                            .arg(shown(archiveRoot), errorText(failure)));
         const QByteArray base = LessonArchiveName(when);
         QByteArray name;
         for (int n = 1;; ++n) {
             name = n == 1 ? base : base + '_' + QByteArray::number(n);
-            if (::mkdirat(root.get(), name.constData(), 0777) == 0)
+            if (os::MakeDirectoryIn(root, name, &failure))
                 break;
-            if (errno != EEXIST || n == kMaxSameMinute)
+            if (failure.kind != os::SystemError::Kind::Exists || n == kMaxSameMinute)
                 return fail(QStringLiteral("Ordner %1 kann nicht angelegt werden: %2")
-                                .arg(shown(archiveRoot + '/' + name), errorText(errno)));
+                                .arg(shown(archiveRoot + '/' + name), errorText(failure)));
         }
         done.archiveDir = archiveRoot + '/' + name + '/';
-        const UniqueFd lesson(::openat(root.get(), name.constData(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!lesson.valid())
+        os::File lesson;
+        if (!os::OpenDirectoryIn(root, name, &lesson, &failure))
             return fail(QStringLiteral("Ordner %1 kann nicht geöffnet werden: %2")
-                            .arg(shown(done.archiveDir), errorText(errno)));
+                            .arg(shown(done.archiveDir), errorText(failure)));
         {
             const QByteArray copyPath = done.archiveDir + kIniName;
-            const UniqueFd copy(::openat(lesson.get(), kIniName,
-                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                         0666));
-            if (!copy.valid()
-                || !WriteAll(copy.get(), archived.constData(), std::size_t(archived.size()))
-                || ::fsync(copy.get()) != 0)
+            os::File copy;
+            if (!os::CreateFileIn(lesson, kIniName, &copy, &failure)
+                || !os::WriteAll(copy, archived.constData(), archived.size(), &failure)
+                || !os::Flush(copy, &failure))
                 return fail(QStringLiteral("nach %1 kann nicht geschrieben werden: %2")
-                                .arg(shown(copyPath), errorText(errno)));
+                                .arg(shown(copyPath), errorText(failure)));
         }
         done.sections = machines;
-        ::fsync(lesson.get());
+        os::SyncDirectory(lesson);
 
         // 2. The machines' folders, by rename within the configuration directory's file
         // system; a folder already in the archive is never replaced.
         for (const QByteArray &machine : std::as_const(machines)) {
             if (!isFolderName(machine))
                 continue;
-            struct stat st
-            {
-            };
-            if (::fstatat(config.get(), machine.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT)
+            os::FileInfo info;
+            if (!os::InfoIn(config, machine, &info, &failure)) {
+                if (failure.kind == os::SystemError::Kind::NotFound)
                     continue;
                 return fail(QStringLiteral("Ordner %1 kann nicht gelesen werden: %2")
-                                .arg(shown(dir + machine), errorText(errno)));
+                                .arg(shown(dir + machine), errorText(failure)));
             }
-            if (!S_ISDIR(st.st_mode))
+            if (info.kind != os::FileKind::Directory)
                 continue;
-            int moved = ::renameat2(config.get(), machine.constData(), lesson.get(),
-                                    machine.constData(), RENAME_NOREPLACE);
-            if (moved != 0 && errno == EINVAL) {
-                // A network file system without RENAME_NOREPLACE: the archive folder is
-                // new and ours, so nothing can stand there but what we put.
-                struct stat there
-                {
-                };
-                if (::fstatat(lesson.get(), machine.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-                    errno = EEXIST;
-                else
-                    moved = ::renameat(config.get(), machine.constData(), lesson.get(),
-                                       machine.constData());
-            }
-            if (moved != 0) {
+            if (!os::RenameIn(config, machine, lesson, machine, &failure)) {
                 return fail(
                     QStringLiteral("Ordner %1 kann nicht nach %2 verschoben werden: %3")
-                        .arg(shown(dir + machine), shown(done.archiveDir), errorText(errno)));
+                        .arg(shown(dir + machine), shown(done.archiveDir), errorText(failure)));
             }
             done.folders.append(machine);
         }
-        ::fsync(lesson.get());
-        ::fsync(config.get());
+        os::SyncDirectory(lesson);
+        os::SyncDirectory(config);
 
         // 3. www.ini without them, replaced in one step by UpdateIniFileLocked.
         ini.setContents(kept);

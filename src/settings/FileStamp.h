@@ -2,16 +2,16 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "os/File.h"
+
 #include <QByteArray>
 #include <QtGlobal>
-
-#include <sys/stat.h>
 
 namespace www {
 
 // What tells whether a settings file changed since the last look: the change time and the
-// inode catch a file rewritten within one tick of the modification time, or replaced by a
-// rename (which is how our own writer saves).
+// file's identity catch a file rewritten within one tick of the modification time, or
+// replaced by a rename (which is how our own writer saves).
 struct FileStamp
 {
     bool exists = false;
@@ -23,26 +23,24 @@ struct FileStamp
 
     bool operator==(const FileStamp &) const = default;
 
-    // The stamp of what fstat() or stat() said.
-    static FileStamp of(const struct stat &st)
+    // The stamp of what the system said of an open file or a path.
+    static FileStamp of(const os::FileInfo &info)
     {
         FileStamp stamp;
         stamp.exists = true;
-        stamp.size = qint64(st.st_size);
-        stamp.device = quint64(st.st_dev);
-        stamp.inode = quint64(st.st_ino);
-        stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        stamp.size = info.size;
+        stamp.device = info.id.device;
+        stamp.inode = info.id.index;
+        stamp.modifiedNs = info.modifiedNs;
+        stamp.changedNs = info.changedNs;
         return stamp;
     }
 
     // The stamp of the file at path; one that does not exist when it cannot be looked at.
     static FileStamp ofPath(const QByteArray &path)
     {
-        struct stat st
-        {
-        };
-        return ::stat(path.constData(), &st) == 0 ? of(st) : FileStamp();
+        os::FileInfo info;
+        return os::InfoOfPath(path, &info, nullptr) ? of(info) : FileStamp();
     }
 };
 

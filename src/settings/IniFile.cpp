@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/IniFile.h"
 
-#include "os/UniqueFd.h"
+#include "os/File.h"
 #include "text/AsciiCase.h"
 
 #include <QFile>
@@ -10,11 +10,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace www {
 
@@ -161,18 +156,21 @@ private:
     QVarLengthArray<char, 64> m_bytes;
 };
 
-// Why a descriptor that is no regular file is not read, in the words of a system error.
-QString notRegularText(mode_t mode)
+// Why a file that is no regular file is not read, in the words of a system error.
+QString notRegularText(os::FileKind kind)
 {
-    if (S_ISDIR(mode))
+    switch (kind) {
+    case os::FileKind::Directory:
         return QStringLiteral("file to open is a directory"); // as Qt words it
-    if (S_ISFIFO(mode))
+    case os::FileKind::Pipe:
         return QStringLiteral("a named pipe, not a regular file");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
+    case os::FileKind::Device:
         return QStringLiteral("a device, not a regular file");
-    if (S_ISSOCK(mode))
+    case os::FileKind::Socket:
         return QStringLiteral("a socket, not a regular file");
-    return QStringLiteral("not a regular file");
+    default:
+        return QStringLiteral("not a regular file");
+    }
 }
 
 QString tooLargeText(qint64 size)
@@ -180,11 +178,6 @@ QString tooLargeText(qint64 size)
     return QStringLiteral("%1 bytes, more than the %2 MiB a settings file may have")
         .arg(size)
         .arg(IniFile::MaxFileSize / (1024 * 1024));
-}
-
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 int hexDigit(char c)
@@ -218,32 +211,30 @@ bool IniFile::reload(QString *error)
         return false;
     };
 
-    // O_NONBLOCK: opening a named pipe waits for a writer otherwise. What is read is
-    // what fstat() judged: the descriptor, never the name a second time.
-    const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int code = errno;
-        if (code == ENOENT || code == ENOTDIR) {
+    // A named pipe is opened without waiting for a writer. What is read is what Info()
+    // judged: the open file, never the name a second time.
+    os::File file;
+    os::SystemError openError;
+    if (!os::OpenForReading(m_path, &file, &openError)) {
+        if (openError.kind == os::SystemError::Kind::NotFound) {
             m_fileState = FileState::Missing;
             return true;
         }
-        return fail(FileState::Unreadable, systemText(code));
+        return fail(FileState::Unreadable, openError.text());
     }
-    const UniqueFd owner(fd);
 
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0)
-        return fail(FileState::Unreadable, systemText(errno));
-    if (!S_ISREG(info.st_mode))
-        return fail(FileState::Unreadable, notRegularText(info.st_mode));
-    if (qint64(info.st_size) > MaxFileSize)
-        return fail(FileState::TooLarge, tooLargeText(qint64(info.st_size)));
-    return reloadFrom(fd, qint64(info.st_size), error);
+    os::FileInfo info;
+    os::SystemError infoError;
+    if (!os::Info(file, &info, &infoError))
+        return fail(FileState::Unreadable, infoError.text());
+    if (info.kind != os::FileKind::Regular)
+        return fail(FileState::Unreadable, notRegularText(info.kind));
+    if (info.size > MaxFileSize)
+        return fail(FileState::TooLarge, tooLargeText(info.size));
+    return reloadFrom(file, info.size, error);
 }
 
-bool IniFile::reloadFrom(int fd, qint64 size, QString *error)
+bool IniFile::reloadFrom(const os::File &file, qint64 size, QString *error)
 {
     m_loaded = true;
     m_indexed = false;
@@ -264,14 +255,13 @@ bool IniFile::reloadFrom(int fd, qint64 size, QString *error)
                 return fail(FileState::TooLarge, tooLargeText(done));
             m_text.resize(std::min<qsizetype>(done * 2 + 4096, MaxFileSize + 1));
         }
-        const ssize_t n = ::read(fd, m_text.data() + done, size_t(m_text.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(FileState::Unreadable, systemText(errno));
+        qint64 n = 0;
+        os::SystemError readError;
+        if (!os::Read(file, m_text.data() + done, m_text.size() - done, &n, &readError))
+            return fail(FileState::Unreadable, readError.text());
         if (n == 0)
             break;
-        done += n;
+        done += qsizetype(n);
     }
     m_text.truncate(done);
     m_text.squeeze();

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "os/File.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -64,9 +66,9 @@ public:
     // blocking and only a regular file is read.
     bool reload(QString *error = nullptr);
     // The reading part of reload() for a caller that opened the file and judged it with
-    // fstat() itself: reads fd, a regular file of size bytes then, to its end, within
-    // MaxFileSize (a file that grew beyond it is TooLarge).
-    bool reloadFrom(int fd, qint64 size, QString *error = nullptr);
+    // os::Info() itself: reads file, a regular file of size bytes then, to its end,
+    // within MaxFileSize (a file that grew beyond it is TooLarge).
+    bool reloadFrom(const os::File &file, qint64 size, QString *error = nullptr);
     FileState fileState();
 
     // The key's value as read, or nothing when the section or the key is missing.

@@ -2,19 +2,18 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/Platform.h"
 
+#include "os/File.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <climits>
-#include <cstdlib>
-
 namespace www::platform {
 
 namespace {
 
-QByteArray g_systemConfigDir = QByteArrayLiteral("/etc/www-server/");
+QByteArray g_systemConfigDir = os::SystemConfigDirectory();
 
 QByteArray withSeparator(QByteArray dir)
 {
@@ -85,30 +84,27 @@ bool IsSystemProgramDir(const QByteArray &dir)
 {
     if (dir.isEmpty())
         return false;
-    char resolved[PATH_MAX];
-    const QByteArray real = ::realpath(dir.constData(), resolved) ? QByteArray(resolved) : dir;
+    const QByteArray real = os::RealPath(dir);
     const auto strip = [](QByteArray path) {
         while (path.size() > 1 && path.endsWith('/'))
             path.chop(1);
         return path;
     };
-    const QByteArray path = strip(real);
-    static const char *const kProgramDirs[] = {
-        "/bin",       "/sbin",       "/usr/bin",          "/usr/sbin",
-        "/usr/games", "/usr/local/bin", "/usr/local/sbin", "/usr/local/games",
-        "/usr/libexec", "/usr/local/libexec", "/usr/lib",  "/usr/share",
+    const QByteArray path = strip(real.isEmpty() ? dir : real);
+    QByteArrayList programDirs = os::SystemProgramDirectories();
 #ifdef WWW_INSTALL_BINDIR
-        WWW_INSTALL_BINDIR,
+    programDirs.append(WWW_INSTALL_BINDIR);
 #endif
-    };
-    for (const char *system : kProgramDirs) {
-        const QByteArray candidate = strip(QByteArray(system));
-        if (path == candidate)
+    for (const QByteArray &system : std::as_const(programDirs)) {
+        if (path == strip(system))
             return true;
     }
     // Below the system's own trees (a program in /usr/lib/<package>/ or /usr/share/...).
-    return path.startsWith("/usr/lib/") || path.startsWith("/usr/libexec/")
-           || path.startsWith("/usr/share/");
+    for (const QByteArray &tree : os::SystemProgramTrees()) {
+        if (path.startsWith(strip(tree) + '/'))
+            return true;
+    }
+    return false;
 }
 
 QByteArray DefaultConfigDir(const QByteArray &programDir)

@@ -2,13 +2,10 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/ProgramLog.h"
 
+#include "os/Console.h"
 #include "text/LogLine.h"
 
 #include <QtGlobal>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace www {
 
@@ -19,17 +16,9 @@ std::function<void(const QByteArray &, LogPriority)> g_writeLine;
 
 void writeToStderr(const QByteArray &line, LogPriority)
 {
+    // A stderr that takes nothing loses the line: there is nowhere else to say it.
     const QByteArray bytes = line + '\n';
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done,
-                                  size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
+    os::WriteAll(os::StandardStream::Error, bytes.constData(), bytes.size(), nullptr);
 }
 
 LogPriority priorityOf(QtMsgType type)
@@ -55,7 +44,7 @@ void handleQtMessage(QtMsgType type, const QMessageLogContext &, const QString &
 
 } // namespace
 
-bool IsJournalStream(QByteArrayView journalStream, int fd)
+bool IsJournalStream(QByteArrayView journalStream)
 {
     const qsizetype colon = journalStream.indexOf(':');
     if (colon <= 0)
@@ -64,15 +53,16 @@ bool IsJournalStream(QByteArrayView journalStream, int fd)
     bool inodeOk = false;
     const qulonglong device = journalStream.first(colon).toULongLong(&deviceOk);
     const qulonglong inode = journalStream.sliced(colon + 1).toULongLong(&inodeOk);
-    struct stat info;
-    return deviceOk && inodeOk && ::fstat(fd, &info) == 0 && qulonglong(info.st_dev) == device
-           && qulonglong(info.st_ino) == inode;
+    if (!deviceOk || !inodeOk)
+        return false;
+    const std::optional<os::FileId> id = os::StandardStreamId(os::StandardStream::Error);
+    return id && id->device == device && id->index == inode;
 }
 
 QByteArray PriorityPrefix(LogPriority priority)
 {
     // Decided once: stderr does not change while the program runs.
-    static const bool journal = IsJournalStream(qgetenv("JOURNAL_STREAM"), STDERR_FILENO);
+    static const bool journal = IsJournalStream(qgetenv("JOURNAL_STREAM"));
     if (!journal)
         return QByteArray();
     return '<' + QByteArray::number(int(priority)) + '>';

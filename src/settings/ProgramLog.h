@@ -17,10 +17,10 @@ inline constexpr qsizetype ProgramMessageLimit = 16384;
 // The priority of a line on stderr, as syslog and the kernel number them.
 enum class LogPriority { Error = 3, Warning = 4, Info = 6, Debug = 7 };
 
-// Whether fd is the systemd journal's stream: journalStream is the value of
+// Whether stderr is the systemd journal's stream: journalStream is the value of
 // JOURNAL_STREAM ("<device>:<inode>"), which systemd sets for a service whose stderr it
-// connects; the variable is inherited, so the descriptor itself must match too.
-bool IsJournalStream(QByteArrayView journalStream, int fd);
+// connects; the variable is inherited, so the stream itself must match too.
+bool IsJournalStream(QByteArrayView journalStream);
 
 // "<3>", "<4>", "<6>" or "<7>" when stderr is the journal, so that "journalctl -p err"
 // finds the errors among the other lines; nothing on a terminal or in a file.

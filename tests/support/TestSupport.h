@@ -70,7 +70,9 @@ QByteArray readFile(const QString &path);
 
 // A blocking TCP socket connected to 127.0.0.1:port, or -1. The kernel completes the
 // connection from the listen queue, so this works before the server's loop has run.
+// On Windows the socket is a Winsock SOCKET; closeSocket() closes either.
 int connectLoopback(quint16 port);
+void closeSocket(int socket);
 
 // True when running as root, whom no permission bits stop (see Unprivileged.h).
 bool runningAsRoot();
@@ -82,6 +84,13 @@ QByteArray askOnSocket(int fd, const QByteArray &request, int timeoutSeconds = 5
 // A server's directories below root (ending in '/'): "config/", and "files/www/" with the
 // page "server1/index.txt" that reads "Hallo" and CR LF. False when it cannot be made.
 bool makeServer1Tree(const QString &root);
+
+// A symbolic link at link that points to target; false when the system cannot make one
+// here (Windows without the right to), so that the test says so and skips.
+bool makeSymbolicLink(const QByteArray &target, const QByteArray &link);
+
+// A named pipe (FIFO) at path; false where the file system has none (Windows).
+bool makeNamedPipe(const QByteArray &path);
 
 // This process's resident memory (VmRSS) in KiB; -1 when it cannot be read.
 qint64 residentKiB();

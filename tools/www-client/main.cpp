@@ -4,6 +4,9 @@
 // www-client: sends "REQUEST:" + TARGET for each target on one connection and writes
 // every response frame to stdout, byte for byte, as it arrives.
 
+#include "os/Console.h"
+#include "os/TcpStream.h"
+#include "protocol/Wire.h"
 #include "settings/CommandLine.h"
 #include "settings/ProgramLog.h"
 #include "text/LogLine.h"
@@ -11,19 +14,9 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,232 +49,119 @@ const char kHelp[] =
     "  www-client --port 5081 localhost server1/docs/a.txt 10.0.0.7\n";
 
 using Clock = std::chrono::steady_clock;
+using www::os::TcpStream;
 
 // One line on stderr; names typed on the command line may hold any bytes.
 void say(const QByteArray &text)
 {
     const QByteArray line = "www-client: " + www::LogLine(text, www::ProgramMessageLimit) + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    www::os::WriteAll(www::os::StandardStream::Error, line.constData(), line.size(), nullptr);
 }
 
-QByteArray systemText(int code)
+QByteArray said(const QString &systemText)
 {
-    return QByteArray(std::strerror(code));
+    return systemText.toLocal8Bit();
 }
 
 // The time a connection and a frame may take. It runs out while the server sends as
 // well as while it is silent, and while a slow reader of stdout holds a write up.
-class Deadline
+Clock::time_point deadlineIn(int ms)
 {
-public:
-    explicit Deadline(int ms)
-        : m_end(Clock::now() + std::chrono::milliseconds(ms))
-    {
-    }
-    bool passed() const { return Clock::now() >= m_end; }
-    int remainingMs() const
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_end - Clock::now());
-        // Rounded up, so that poll() does not return just before the end.
-        return left.count() > 0 ? int(left.count()) + 1 : 0;
-    }
-
-private:
-    Clock::time_point m_end;
-};
-
-void onAlarm(int)
-{
+    return Clock::now() + std::chrono::milliseconds(ms);
 }
 
-// A write to stdout blocks while its reader (a pipe, a terminal) takes nothing. While
-// one is under way an alarm comes at the deadline and then every 20 ms: it interrupts
-// the write (its handler has no SA_RESTART), and the loop sees that the time is up. The
-// repeats cover an alarm that came just before the write began.
-class WriteAlarm
+int connectTo(TcpStream *stream, const QByteArray &host, quint16 port, Clock::time_point deadline)
 {
-public:
-    // Once, before any write.
-    static void install()
-    {
-        struct sigaction action
-        {
-        };
-        action.sa_handler = onAlarm;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGALRM, &action, nullptr);
+    const QByteArray portText = QByteArray::number(port);
+    switch (stream->connect(host, port, deadline)) {
+    case TcpStream::Status::Ok:
+        return kOk;
+    case TcpStream::Status::HostNotFound:
+        say("cannot find host " + host + ": " + said(stream->errorText()));
+        return kConnect;
+    case TcpStream::Status::TimedOut:
+        say("no connection to " + host + " port " + portText + " within the timeout");
+        return kTimeout;
+    default:
+        say("cannot connect to " + host + " port " + portText + ": " + said(stream->errorText()));
+        return kConnect;
     }
-
-    explicit WriteAlarm(const Deadline &deadline)
-    {
-        const int ms = std::max(deadline.remainingMs(), 1);
-        itimerval timer {};
-        timer.it_value = {ms / 1000, (ms % 1000) * 1000};
-        timer.it_interval = {0, 20 * 1000};
-        ::setitimer(ITIMER_REAL, &timer, nullptr);
-    }
-    ~WriteAlarm()
-    {
-        const itimerval off {};
-        ::setitimer(ITIMER_REAL, &off, nullptr);
-    }
-    WriteAlarm(const WriteAlarm &) = delete;
-    WriteAlarm &operator=(const WriteAlarm &) = delete;
-};
-
-int connectTo(const char *host, const char *port, const Deadline &deadline, int *exitCode)
-{
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *list = nullptr;
-    const int rc = ::getaddrinfo(host, port, &hints, &list);
-    if (rc != 0) {
-        say("cannot find host " + QByteArray(host) + ": " + ::gai_strerror(rc));
-        *exitCode = kConnect;
-        return -1;
-    }
-    int lastError = 0;
-    for (addrinfo *ai = list; ai; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            lastError = errno;
-            continue;
-        }
-        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0 || errno == EINPROGRESS) {
-            pollfd p {fd, POLLOUT, 0};
-            int ready;
-            do
-                ready = ::poll(&p, 1, deadline.remainingMs());
-            while (ready < 0 && errno == EINTR);
-            if (ready == 0) {
-                ::close(fd);
-                ::freeaddrinfo(list);
-                say("no connection to " + QByteArray(host) + " port " + port
-                    + " within the timeout");
-                *exitCode = kTimeout;
-                return -1;
-            }
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (ready > 0 && error == 0) {
-                ::freeaddrinfo(list);
-                return fd;
-            }
-            lastError = error ? error : errno;
-        } else {
-            lastError = errno;
-        }
-        ::close(fd);
-    }
-    ::freeaddrinfo(list);
-    say("cannot connect to " + QByteArray(host) + " port " + port + ": " + systemText(lastError));
-    *exitCode = kConnect;
-    return -1;
 }
 
 // Returns an exit code.
-int sendAll(int fd, const QByteArray &bytes, const Deadline &deadline)
+int sendRequest(TcpStream *stream, const QByteArray &bytes, Clock::time_point deadline)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        if (deadline.passed()) {
-            say("the server did not take the request within the timeout");
-            return kTimeout;
-        }
-        const ssize_t n =
-            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            pollfd p {fd, POLLOUT, 0};
-            ::poll(&p, 1, deadline.remainingMs());
-            continue;
-        }
-        if (n <= 0) {
-            say("send failed: " + systemText(errno));
-            return kClosed;
-        }
-        done += n;
+    switch (stream->send(bytes.constData(), bytes.size(), deadline)) {
+    case TcpStream::Status::Ok:
+        return kOk;
+    case TcpStream::Status::TimedOut:
+        say("the server did not take the request within the timeout");
+        return kTimeout;
+    default:
+        say("send failed: " + said(stream->errorText()));
+        return kClosed;
     }
-    return kOk;
 }
 
 // Writes bytes to stdout whole, unless the deadline passes while the reader takes
 // nothing. Returns an exit code.
-int writeOut(const char *data, size_t size, const Deadline &deadline)
+int writeOut(const char *data, qint64 size, Clock::time_point deadline)
 {
-    const WriteAlarm alarm(deadline);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            if (deadline.passed()) {
-                say("standard output did not take the answer within the timeout");
-                return kTimeout;
-            }
-            continue;
-        }
-        if (n <= 0) {
-            say("cannot write to standard output: " + systemText(errno));
-            return kIo;
-        }
-        done += size_t(n);
+    www::os::SystemError error;
+    switch (www::os::WriteOutputBefore(data, size, deadline, &error)) {
+    case www::os::WriteResult::Written:
+        return kOk;
+    case www::os::WriteResult::TimedOut:
+        say("standard output did not take the answer within the timeout");
+        return kTimeout;
+    case www::os::WriteResult::Failed:
+        break;
     }
-    return kOk;
+    say("cannot write to standard output: " + said(error.text()));
+    return kIo;
 }
 
 // Passes the bytes of one frame on to stdout as they come, until the bytes received end
 // with the end marker. Only the marker's length of the frame is kept, to see its end
 // across reads: whatever the server sends, memory stays the same. Returns an exit code.
-int streamFrame(int fd, const Deadline &deadline)
+int streamFrame(TcpStream *stream, Clock::time_point deadline)
 {
-    static constexpr char kEndMarker[] = "\r\n<end>";
-    static constexpr size_t kMarkerLength = sizeof kEndMarker - 1;
-    char tail[kMarkerLength];
+    const QByteArrayView marker = www::kFrameEndView;
+    const size_t markerLength = size_t(marker.size());
+    char tail[16];
     size_t tailLength = 0; // the last bytes received, at most the marker's length
     static char buffer[65536];
     for (;;) {
-        // Checked before every read: a server that sends without a pause never lets
-        // poll() wait out the time.
-        if (deadline.passed()) {
+        qint64 got = 0;
+        switch (stream->receive(buffer, sizeof buffer, &got, deadline)) {
+        case TcpStream::Status::Ok:
+            break;
+        case TcpStream::Status::TimedOut:
             say("no complete answer within the timeout");
             return kTimeout;
-        }
-        pollfd p {fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, deadline.remainingMs());
-        if (ready == 0)
-            continue;
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            say("poll: " + systemText(errno));
+        case TcpStream::Status::Closed:
+            if (stream->errorText().isEmpty())
+                say("the server closed the connection before the end of the answer");
+            else
+                say("receive failed: " + said(stream->errorText()));
+            return kClosed;
+        default:
+            say("waiting for the answer failed: " + said(stream->errorText()));
             return kIo;
         }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0) {
-            say("the server closed the connection before the end of the answer");
-            return kClosed;
-        }
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            say("receive failed: " + systemText(errno));
-            return kClosed;
-        }
-        if (const int written = writeOut(buffer, size_t(n), deadline); written != kOk)
+        if (const int written = writeOut(buffer, got, deadline); written != kOk)
             return written;
-        const size_t received = size_t(n);
-        if (received >= kMarkerLength) {
-            std::memcpy(tail, buffer + received - kMarkerLength, kMarkerLength);
-            tailLength = kMarkerLength;
+        const size_t received = size_t(got);
+        if (received >= markerLength) {
+            std::memcpy(tail, buffer + received - markerLength, markerLength);
+            tailLength = markerLength;
         } else {
-            const size_t keep = std::min(tailLength, kMarkerLength - received);
+            const size_t keep = std::min(tailLength, markerLength - received);
             std::memmove(tail, tail + tailLength - keep, keep);
             std::memcpy(tail + keep, buffer, received);
             tailLength = keep + received;
         }
-        if (tailLength == kMarkerLength && std::memcmp(tail, kEndMarker, kMarkerLength) == 0)
+        if (tailLength == markerLength && std::memcmp(tail, marker.data(), markerLength) == 0)
             return kOk;
     }
 }
@@ -301,28 +181,23 @@ int main(int argc, char **argv)
     if (!cli.readPort(QStringLiteral("port"), &portNumber)
         || !cli.readSeconds(QStringLiteral("timeout"), &seconds))
         return www::kExitUsage;
-    const QByteArray port = QByteArray::number(portNumber.value_or(5080));
+    const quint16 port = portNumber.value_or(5080);
     // At most a day: fits an int of milliseconds.
     const int timeoutMs = int(seconds.value_or(10.0) * 1000);
     const QByteArrayList arguments = cli.arguments();
     const QByteArray host = arguments.first();
 
-    WriteAlarm::install();
+    www::os::UseBinaryStandardStreams();
     // The first frame's time includes the connection.
-    Deadline deadline(timeoutMs);
-    int exitCode = kOk;
-    const int fd = connectTo(host.constData(), port.constData(), deadline, &exitCode);
-    if (fd < 0)
-        return exitCode;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
+    Clock::time_point deadline = deadlineIn(timeoutMs);
+    TcpStream stream;
+    int exitCode = connectTo(&stream, host, port, deadline);
+    for (qsizetype i = 1; exitCode == kOk && i < arguments.size(); ++i) {
         if (i > 1)
-            deadline = Deadline(timeoutMs);
-        exitCode = sendAll(fd, QByteArrayLiteral("REQUEST:") + arguments.at(i), deadline);
+            deadline = deadlineIn(timeoutMs);
+        exitCode = sendRequest(&stream, www::RequestMessage(arguments.at(i)), deadline);
         if (exitCode == kOk)
-            exitCode = streamFrame(fd, deadline);
-        if (exitCode != kOk)
-            break;
+            exitCode = streamFrame(&stream, deadline);
     }
-    ::close(fd);
     return exitCode;
 }
