@@ -7,6 +7,8 @@
 
 #include <QNetworkDatagram>
 
+#include <algorithm>
+
 namespace www {
 
 ClassListener::ClassListener(QObject *parent)
@@ -50,11 +52,15 @@ void ClassListener::readDatagrams()
 {
     // Qt wakes us again while datagrams wait, after the other events had their turn.
     for (int i = 0; i < MaxDatagramsPerRound && m_socket.hasPendingDatagrams(); ++i) {
-        const QNetworkDatagram datagram =
-            m_socket.receiveDatagram(Announcement::MaxDatagramSize + 1);
+        // A datagram is taken whole (at most what UDP carries) and cut here: with a buffer
+        // that is too short, Wine hands over no bytes at all, where Windows and Linux give
+        // the beginning. One byte beyond the bound tells the view it was too long.
+        const qint64 waiting = m_socket.pendingDatagramSize();
+        const QNetworkDatagram datagram = m_socket.receiveDatagram(
+            std::clamp<qint64>(waiting, Announcement::MaxDatagramSize + 1, 65536));
         if (!datagram.isValid())
             continue;
-        const QByteArray bytes = datagram.data();
+        const QByteArray bytes = datagram.data().left(Announcement::MaxDatagramSize + 1);
         const QHostAddress source = datagram.senderAddress();
         const quint16 sourcePort = quint16(datagram.senderPort());
         if (m_view)

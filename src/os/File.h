@@ -152,6 +152,10 @@ void SyncDirectory(const File &directory);
 // The path with every symbolic link and "." or ".." resolved; empty when it cannot be.
 QByteArray RealPath(const QByteArray &path);
 
+// A path as the system compares paths: unchanged on POSIX systems; on Windows with '/' for
+// '\\' and A-Z as a-z, so that "C:\\Program Files" and "c:/program files" are one.
+QByteArray ComparablePath(QByteArray path);
+
 // The directories the system keeps installed programs in, as real paths without a
 // trailing separator, and the trees below which everything counts as such.
 QByteArrayList SystemProgramDirectories();

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "settings/CommandLine.h"
 
+#include "os/Console.h"
+
 #include "settings/ProgramLog.h"
 #include "text/LogLine.h"
 #include "text/Version.h"
@@ -124,6 +126,7 @@ WindowCommandLineReader::WindowCommandLineReader(QString program, QString usageL
     , m_configDir(QStringLiteral("config-dir"), configDirHelp, QStringLiteral("DIR"))
     , m_port(QStringLiteral("port"), portHelp, QStringLiteral("N"))
 {
+    os::UseBinaryStandardStreams();
     m_parser.setApplicationDescription(description);
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOption(m_help);
@@ -194,6 +197,7 @@ CommandLine::CommandLine(QString program, QString synopsis, QString help)
     , m_synopsis(std::move(synopsis))
     , m_help(std::move(help))
 {
+    os::UseBinaryStandardStreams();
     m_parser.addOption(
         QCommandLineOption(QStringList {QStringLiteral("h"), QStringLiteral("help")}));
     m_parser.addOption(QCommandLineOption(QStringLiteral("version")));

@@ -24,6 +24,10 @@ inline constexpr int kExitUsage = 2;
 // Arguments stay bytes: each byte is read as one Latin-1 character, so value() and
 // arguments() give back exactly what was typed, whatever its encoding (a server address
 // is taken unchanged).
+//
+// Every program reads its command line first: both readers switch the standard streams to
+// binary (os::UseBinaryStandardStreams), so that what a program prints is the same bytes
+// on Windows as on Linux.
 class CommandLine
 {
 public:

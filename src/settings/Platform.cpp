@@ -85,7 +85,8 @@ bool IsSystemProgramDir(const QByteArray &dir)
     if (dir.isEmpty())
         return false;
     const QByteArray real = os::RealPath(dir);
-    const auto strip = [](QByteArray path) {
+    const auto strip = [](const QByteArray &given) {
+        QByteArray path = os::ComparablePath(given);
         while (path.size() > 1 && path.endsWith('/'))
             path.chop(1);
         return path;

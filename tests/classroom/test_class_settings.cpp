@@ -6,13 +6,12 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace www;
 
@@ -215,7 +214,11 @@ TEST_F(WatcherTest, unreadableFileKeepsTheSettingsWithOneWarning)
 
     wwwtest::CapturedMessages warnings("www.classroom");
     ASSERT_TRUE(QFile::remove(QFile::decodeName(m_path)));
-    ASSERT_EQ(::mkfifo(m_path.constData(), 0600), 0);
+    // A named pipe, which must not hold the watcher up; where the file system has none
+    // (Windows), a folder.
+    if (!wwwtest::makeNamedPipe(m_path)) {
+        ASSERT_TRUE(QDir().mkdir(QFile::decodeName(m_path)));
+    }
     EXPECT_FALSE(watcher.poll());
     EXPECT_FALSE(watcher.poll());
     EXPECT_TRUE(watcher.settings().announce);
@@ -225,7 +228,7 @@ TEST_F(WatcherTest, unreadableFileKeepsTheSettingsWithOneWarning)
     ASSERT_EQ(warnings.lines.size(), 1);
     EXPECT_TRUE(warnings.lines[0].contains(QStringLiteral("keeping the class settings")));
 
-    ASSERT_EQ(::unlink(m_path.constData()), 0);
+    ASSERT_TRUE(wwwtest::removeTree(m_path));
     ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(m_path), "[common]\r\nKlassenansicht=1\r\n"));
     EXPECT_TRUE(watcher.poll());
     EXPECT_EQ(reported, 0) << "the same settings again";

@@ -13,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace www;
 
 namespace {
@@ -148,9 +145,8 @@ TEST_F(LessonArchiveTest, archiveLinkIsNotFollowed)
 {
     wwwtest::TemporaryDir elsewhere;
     const QByteArray original = read("www.ini");
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(),
-                        (m_config + "Archiv").constData()),
-              0);
+    if (!wwwtest::makeSymbolicLink(QFile::encodeName(elsewhere.path()), m_config + "Archiv"))
+        GTEST_SKIP() << "this system does not let the test make a symbolic link";
     LessonArchiveResult result;
     QString error;
     EXPECT_FALSE(ArchiveLesson(m_config, kLessonEnd, &result, &error));
@@ -168,8 +164,11 @@ TEST_F(LessonArchiveTest, archiveLinkIsNotFollowed)
 // every section; www.ini and the second folder are as they were; nothing is lost.
 TEST_F(LessonArchiveTest, failureHalfWayLosesNothing)
 {
+    WWWTEST_NEEDS_POSIX_RIGHTS();
     const QByteArray original = read("www.ini");
-    ASSERT_EQ(::chmod((m_config + "10.0.0.8").constData(), 0555), 0);
+    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(m_config + "10.0.0.8"),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 
     // Root could move any folder.
     wwwtest::RunAsNobody({m_config.chopped(1)}, [&] {
@@ -198,8 +197,10 @@ TEST_F(LessonArchiveTest, failureHalfWayLosesNothing)
 // A www.ini that may not be written stops everything before the first step.
 TEST_F(LessonArchiveTest, readOnlyIniArchivesNothing)
 {
+    WWWTEST_NEEDS_POSIX_RIGHTS();
     const QByteArray original = read("www.ini");
-    ASSERT_EQ(::chmod((m_config + "www.ini").constData(), 0444), 0);
+    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(m_config + "www.ini"),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     wwwtest::RunAsNobody({m_config.chopped(1)}, [&] {
         QString error;
         EXPECT_FALSE(ArchiveLesson(m_config, kLessonEnd, nullptr, &error));

@@ -224,6 +224,7 @@ TEST_F(NameServiceChanges, deletedFileForgetsTheNames)
 
 TEST_F(NameServiceChanges, unreadableFileIsReported)
 {
+    WWWTEST_NEEDS_POSIX_RIGHTS();
     write("[10.0.0.8]\r\nDomain=zoo.de\r\n");
     QFile::setPermissions(QFile::decodeName(m_ini), QFileDevice::WriteOwner);
     wwwtest::RunAsNobody({QFile::encodeName(m_dir.path())}, [&] {

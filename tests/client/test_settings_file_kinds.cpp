@@ -28,12 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using www::IniFile;
 using www::NameService;
@@ -63,6 +60,9 @@ struct KindCase
     std::function<bool(const QByteArray &path)> make;
     IniFile::FileState state;
     QString reason; // the error text; empty when the file is read
+    // Made of POSIX file kinds (named pipes, sockets and devices in a folder, symbolic
+    // links): skipped where the system has none of them (wwwtest::posixFileKinds()).
+    bool posixKinds = false;
 };
 
 void PrintTo(const KindCase &c, std::ostream *os)
@@ -70,48 +70,25 @@ void PrintTo(const KindCase &c, std::ostream *os)
     *os << c.name;
 }
 
-bool makeFifo(const QByteArray &path)
-{
-    return ::mkfifo(path.constData(), 0644) == 0;
-}
-
-bool makeLink(const QByteArray &target, const QByteArray &path)
-{
-    return ::symlink(target.constData(), path.constData()) == 0;
-}
-
-bool makeSocket(const QByteArray &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (fd < 0 || size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd); // the socket file stays
-    return bound;
-}
-
 // kText, then zero bytes up to size (a sparse file: no disk space).
 bool makeSized(const QByteArray &path, qint64 size)
 {
-    return wwwtest::writeFile(QFile::decodeName(path), kText)
-           && ::truncate(path.constData(), off_t(size)) == 0;
+    QFile file(QFile::decodeName(path));
+    return wwwtest::writeFile(file.fileName(), kText) && file.resize(size);
 }
 
 const qint64 kCap = IniFile::MaxFileSize;
 
 const KindCase kKinds[] = {
-    {"namedPipeWithoutWriter", makeFifo, IniFile::FileState::Unreadable,
-     QStringLiteral("a named pipe, not a regular file")},
-    {"linkToDevZero", [](const QByteArray &p) { return makeLink("/dev/zero", p); },
-     IniFile::FileState::Unreadable, QStringLiteral("a device, not a regular file")},
+    {"namedPipeWithoutWriter", wwwtest::makeNamedPipe, IniFile::FileState::Unreadable,
+     QStringLiteral("a named pipe, not a regular file"), true},
+    {"linkToDevZero", [](const QByteArray &p) { return wwwtest::makeSymbolicLink("/dev/zero", p); },
+     IniFile::FileState::Unreadable, QStringLiteral("a device, not a regular file"), true},
     {"directory", [](const QByteArray &p) { return QDir().mkdir(QFile::decodeName(p)); },
      IniFile::FileState::Unreadable, QStringLiteral("file to open is a directory")},
     // The system itself refuses to open a socket.
-    {"socket", makeSocket, IniFile::FileState::Unreadable,
-     QString::fromLocal8Bit(std::strerror(ENXIO))},
+    {"socket", wwwtest::makeSocketFile, IniFile::FileState::Unreadable,
+     QString::fromLocal8Bit(std::strerror(ENXIO)), true},
     {"largerThanTheBound", [](const QByteArray &p) { return makeSized(p, kCap + 1); },
      IniFile::FileState::TooLarge,
      QStringLiteral("16777217 bytes, more than the 16 MiB a settings file may have")},
@@ -121,9 +98,9 @@ const KindCase kKinds[] = {
     {"linkToARegularFile",
      [](const QByteArray &p) {
          return wwwtest::writeFile(QFile::decodeName(p + ".real"), kText)
-                && makeLink(p + ".real", p);
+                && wwwtest::makeSymbolicLink(p + ".real", p);
      },
-     IniFile::FileState::Read, QString()},
+     IniFile::FileState::Read, QString(), true},
 };
 
 class SettingsFileKinds : public ::testing::TestWithParam<KindCase>
@@ -135,6 +112,8 @@ protected:
         m_root = QFile::encodeName(m_dir.path()) + '/';
         ASSERT_TRUE(QDir().mkpath(QFile::decodeName(m_root + "config")));
         ASSERT_TRUE(QDir().mkpath(QFile::decodeName(m_root + "program")));
+        if (GetParam().posixKinds && !wwwtest::posixFileKinds())
+            GTEST_SKIP() << "needs a file kind of POSIX systems that this system has not";
         ASSERT_TRUE(GetParam().make(iniPath()));
     }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
+#include "os/File.h"
 #include "settings/IniFile.h"
 #include "settings/Platform.h"
 #include "settings/Settings.h"
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using namespace www;
@@ -148,10 +148,12 @@ class SystemProgramDirTest : public ::testing::TestWithParam<ProgramDirCase>
 
 TEST_P(SystemProgramDirTest, isJudgedByItsRealPath)
 {
+    if (!www::os::SystemProgramDirectories().contains("/usr/bin"))
+        GTEST_SKIP() << "the table names the directories of programs of Linux";
     const ProgramDirCase &c = GetParam();
     wwwtest::TemporaryDir temp;
     const QByteArray tempDir = bytesOf(temp.path());
-    ASSERT_EQ(::symlink("/usr/bin", (tempDir + "/link").constData()), 0);
+    ASSERT_TRUE(wwwtest::makeSymbolicLink("/usr/bin", tempDir + "/link"));
     QByteArray dir = c.dir;
     dir.replace("<temp>", tempDir);
     dir.replace("<link>", tempDir + "/link");
@@ -178,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// Whatever the system: its own directories of programs, and folders below the trees of
+// programs (where an installer puts ours: C:\Program Files\WWW-Server), count; a folder
+// of the user's does not.
+TEST(SystemProgramDirs, theSystemsOwnCountAndAFolderOfTheUsersDoesNot)
+{
+    const QByteArrayList directories = www::os::SystemProgramDirectories();
+    ASSERT_FALSE(directories.isEmpty());
+    for (const QByteArray &dir : directories)
+        EXPECT_TRUE(platform::IsSystemProgramDir(dir)) << dir.constData();
+    for (const QByteArray &tree : www::os::SystemProgramTrees())
+        EXPECT_TRUE(platform::IsSystemProgramDir(tree + "/WWW-Server/")) << tree.constData();
+    wwwtest::TemporaryDir own;
+    EXPECT_FALSE(platform::IsSystemProgramDir(bytesOf(own.path())));
+}
+
 class UserConfigFixture : public ::testing::Test
 {
 protected:
@@ -185,6 +202,9 @@ protected:
     {
         m_saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", bytesOf(m_home.path()));
+        if (!platform::UserConfigDir().startsWith(bytesOf(m_home.path())))
+            GTEST_SKIP() << "the user's folder for settings is the system's own (Windows: "
+                            "AppData), which a test cannot point elsewhere";
     }
     void TearDown() override
     {
@@ -228,6 +248,7 @@ TEST_F(UserConfigFixture, unusableProgramDirFallsBackToUserConfigDirCreatedOnFir
 
 TEST_F(UserConfigFixture, readOnlyProgramDirFallsBackToUserConfigDir)
 {
+    WWWTEST_NEEDS_POSIX_RIGHTS();
     SystemDirGuard noSystemDir;
     wwwtest::TemporaryDir program;
     QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -444,6 +465,7 @@ TEST_F(SaveFixture, missingConfigDirFailsWithMessageAndCreatesNothing)
 
 TEST_F(SaveFixture, readOnlyConfigDirFailsAndLeavesOldFileWhole)
 {
+    WWWTEST_NEEDS_POSIX_RIGHTS();
     ASSERT_TRUE(wwwtest::writeFile(iniFile(), sharedFile));
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     wwwtest::RunAsNobody({bytesOf(m_dir.path())}, [&] {
@@ -458,6 +480,7 @@ TEST_F(SaveFixture, readOnlyConfigDirFailsAndLeavesOldFileWhole)
 
 TEST_F(SaveFixture, readOnlyFileFailsAndStaysUnchanged)
 {
+    WWWTEST_NEEDS_POSIX_RIGHTS();
     ASSERT_TRUE(wwwtest::writeFile(iniFile(), sharedFile));
     QFile::setPermissions(iniFile(), QFileDevice::ReadOwner);
     wwwtest::RunAsNobody({bytesOf(m_dir.path())}, [&] {

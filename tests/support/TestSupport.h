@@ -11,6 +11,8 @@
 #include <functional>
 #include <ostream>
 
+class QProcess;
+
 // GoogleTest shows QString and QStringList values as text.
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -91,6 +93,22 @@ bool makeSymbolicLink(const QByteArray &target, const QByteArray &link);
 
 // A named pipe (FIFO) at path; false where the file system has none (Windows).
 bool makeNamedPipe(const QByteArray &path);
+
+// A socket file at path (bound, then closed: the file stays); false where there is none.
+bool makeSocketFile(const QByteArray &path);
+
+// Whether the file system has the file kinds of POSIX systems: named pipes, sockets and
+// devices in a folder, and symbolic links that anyone may make (false on Windows).
+bool posixFileKinds();
+
+// Whether a program can be started without a graphical display (no DISPLAY on Linux); a
+// Windows session always has one.
+bool displayCanBeMissing();
+
+// Ends a program the test started and waits for it; false when it is still running after
+// timeoutMs. Asked to end (SIGTERM) on POSIX systems; killed on Windows, where only a
+// program's windows can be asked, and a program on the offscreen platform has none.
+bool endProgram(QProcess &process, int timeoutMs = 10000);
 
 // This process's resident memory (VmRSS) in KiB; -1 when it cannot be read.
 qint64 residentKiB();

@@ -106,6 +106,8 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
+        if (exitCode == 1 && !wwwtest::displayCanBeMissing())
+            QSKIP("a Windows session always has a display");
         const wwwtest::ProgramRun run = wwwtest::runWithoutDisplay(QStringLiteral(WWW_CLASS), args);
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, exitCode);
@@ -137,8 +139,7 @@ private Q_SLOTS:
                                      || program.state() == QProcess::NotRunning,
                                  20000);
         QVERIFY2(program.state() == QProcess::Running, err.constData());
-        program.terminate();
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(wwwtest::endProgram(program));
     }
 };
 

@@ -282,6 +282,11 @@ QByteArray RealPath(const QByteArray &path)
     return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
 }
 
+QByteArray ComparablePath(QByteArray path)
+{
+    return path;
+}
+
 QByteArrayList SystemProgramDirectories()
 {
     return {"/bin",

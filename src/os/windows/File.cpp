@@ -377,6 +377,16 @@ QByteArray RealPath(const QByteArray &path)
     return NarrowPath(real);
 }
 
+QByteArray ComparablePath(QByteArray path)
+{
+    path.replace('\\', '/');
+    for (char &c : path) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return path;
+}
+
 QByteArrayList SystemProgramDirectories()
 {
     QByteArrayList directories;

@@ -4,8 +4,10 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace wwwtest {
@@ -104,6 +107,35 @@ bool makeSymbolicLink(const QByteArray &target, const QByteArray &link)
 bool makeNamedPipe(const QByteArray &path)
 {
     return ::mkfifo(path.constData(), 0644) == 0;
+}
+
+bool makeSocketFile(const QByteArray &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd); // the socket file stays
+    return bound;
+}
+
+bool posixFileKinds()
+{
+    return true;
+}
+
+bool displayCanBeMissing()
+{
+    return true;
+}
+
+bool endProgram(QProcess &process, int timeoutMs)
+{
+    process.terminate();
+    return process.waitForFinished(timeoutMs);
 }
 
 } // namespace wwwtest

@@ -7,10 +7,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+// In this order: winsock2.h before windows.h, and psapi.h needs windows.h.
+#include <winsock2.h>
+
+#include <windows.h>
 
 #include <psapi.h>
-#include <windows.h>
-#include <winsock2.h>
 
 namespace wwwtest {
 
@@ -126,17 +130,40 @@ bool makeSymbolicLink(const QByteArray &target, const QByteArray &link)
     const bool directory =
         QFileInfo(QFileInfo(linkPath).absoluteDir().absoluteFilePath(targetPath)).isDir();
     targetPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return ::CreateSymbolicLinkW(reinterpret_cast<const wchar_t *>(linkPath.utf16()),
-                                 reinterpret_cast<const wchar_t *>(targetPath.utf16()),
-                                 (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0)
-                                     | kAllowUnprivileged)
-           != 0;
+    const auto *wideLink = reinterpret_cast<const wchar_t *>(linkPath.utf16());
+    if (!::CreateSymbolicLinkW(wideLink, reinterpret_cast<const wchar_t *>(targetPath.utf16()),
+                               (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | kAllowUnprivileged))
+        return false;
+    // Wine 8 says yes and makes nothing: only a link that is there counts.
+    const DWORD attributes = ::GetFileAttributesW(wideLink);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool makeNamedPipe(const QByteArray &)
 {
     // Windows's named pipes live in \\.\pipe\, never in a folder of files.
     return false;
+}
+
+bool makeSocketFile(const QByteArray &)
+{
+    return false;
+}
+
+bool posixFileKinds()
+{
+    return false;
+}
+
+bool displayCanBeMissing()
+{
+    return false;
+}
+
+bool endProgram(QProcess &process, int timeoutMs)
+{
+    process.kill();
+    return process.waitForFinished(timeoutMs);
 }
 
 } // namespace wwwtest

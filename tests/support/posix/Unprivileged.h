@@ -41,6 +41,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// A test that takes rights away with mode bits begins with this; on Windows, which has no
+// such bits, it skips the test with the reason (tests/support/windows/Unprivileged.h).
+#define WWWTEST_NEEDS_POSIX_RIGHTS() static_cast<void>(0)
+
 namespace wwwtest {
 
 inline constexpr uid_t kNobodyUser = 65534;
