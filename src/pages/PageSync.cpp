@@ -109,18 +109,17 @@ QString pages(int count)
     return count == 1 ? QStringLiteral("1 Seite") : QStringLiteral("%1 Seiten").arg(count);
 }
 
-// The pages kept, by the address they are reached under; a long list names a few and
-// counts the rest.
+// The pages kept, by the address they are reached under, one a line; a long list names a
+// few and counts the rest.
 QString keptNames(const QList<KeptFile> &kept)
 {
     constexpr int kNamed = 5;
     QStringList names;
     for (int i = 0; i < kept.size() && i < kNamed; ++i)
         names << fromCp1252(kept.at(i).relative);
-    QString text = names.join(QStringLiteral(", "));
     if (kept.size() > kNamed)
-        text += QStringLiteral(" und %1 weitere").arg(kept.size() - kNamed);
-    return text;
+        names << QStringLiteral("und %1 weitere").arg(kept.size() - kNamed);
+    return names.join(QLatin1Char('\n'));
 }
 
 QString when(qint64 modifiedNs)
@@ -137,15 +136,16 @@ QString ImportPlanText(const CopyTreeResult &plan)
     const int kept = int(plan.keptNewer.size());
     if (fetched == 0 && kept == 0)
         return QStringLiteral("Im Konfigurationsverzeichnis liegen keine Seiten.");
-    QString text = fetched == 0   ? QStringLiteral("Keine Seite wird geholt")
-                   : fetched == 1 ? QStringLiteral("1 Seite wird geholt")
-                                  : QStringLiteral("%1 Seiten werden geholt").arg(fetched);
+    // Short lines: the text stands under the question, which is narrow.
+    QString text = fetched == 0   ? QStringLiteral("Keine Seite wird geholt.")
+                   : fetched == 1 ? QStringLiteral("1 Seite wird geholt.")
+                                  : QStringLiteral("%1 Seiten werden geholt.").arg(fetched);
     if (kept > 0) {
-        text += kept == 1 ? QStringLiteral(", 1 Seite ist hier neuer und bleibt: ")
-                          : QStringLiteral(", %1 Seiten sind hier neuer und bleiben: ").arg(kept);
+        text += kept == 1 ? QStringLiteral("\n1 Seite ist hier neuer und bleibt:\n")
+                          : QStringLiteral("\n%1 Seiten sind hier neuer und bleiben:\n").arg(kept);
         text += keptNames(plan.keptNewer);
     }
-    return text + QLatin1Char('.');
+    return text;
 }
 
 QString ImportDoneText(const CopyTreeResult &copied)
@@ -181,10 +181,10 @@ QString KeptPagesText(const CopyTreeResult &copied)
                 + QStringLiteral("\n    im Konfigurationsverzeichnis: ")
                 + when(file.sourceModifiedNs);
     }
-    text += count == 1 ? QStringLiteral("\n\nSie kommt mit „Konfiguration speichern“ oder beim "
-                                        "Beenden ins Konfigurationsverzeichnis.")
-                       : QStringLiteral("\n\nSie kommen mit „Konfiguration speichern“ oder beim "
-                                        "Beenden ins Konfigurationsverzeichnis.");
+    text += count == 1 ? QStringLiteral("\n\nMit „Konfiguration speichern“, oder mit „Ja“ beim "
+                                        "Beenden, kommt sie ins Konfigurationsverzeichnis.")
+                       : QStringLiteral("\n\nMit „Konfiguration speichern“, oder mit „Ja“ beim "
+                                        "Beenden, kommen sie ins Konfigurationsverzeichnis.");
     return text;
 }
 

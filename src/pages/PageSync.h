@@ -66,8 +66,8 @@ bool ExportLocalPages(const ServerConfig &config, PageStore &store, CopyProgress
 QString ConfigurationSavedText(const QByteArray &serverName, const QByteArray &seat,
                                const std::optional<CopyTreeResult> &copied);
 
-// Under the import question, what answering Yes will do, from PlanImport: "3 Seiten werden
-// geholt, 1 Seite ist hier neuer und bleibt: zoo.de/index.txt."
+// Under the import question, what answering Yes will do, from PlanImport, in short lines:
+// "3 Seiten werden geholt." LF "1 Seite ist hier neuer und bleibt:" LF "zoo.de/index.txt".
 QString ImportPlanText(const CopyTreeResult &plan);
 
 // After the import, for the line under the editor: "Aus dem Konfigurationsverzeichnis

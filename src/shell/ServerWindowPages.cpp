@@ -345,8 +345,8 @@ void ServerWindow::saveUnattended()
     if (m_settingsChanged) {
         LogMessage(
             LogPriority::Warning,
-            QStringLiteral("the server name \"%1\" and seat \"%2\" were changed and are "
-                           "not written to %3")
+            QStringLiteral("the changed server name or seat is not written to %3 (server "
+                           "name \"%1\", seat \"%2\")")
                 .arg(m_serverName->text(), m_seat->text(), posix::displayPath(m_state.iniPath)));
     }
     if (!m_pages.pagesSaved || !DirExists(m_state.webRoot))

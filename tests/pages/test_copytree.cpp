@@ -561,8 +561,8 @@ TEST_F(CopyTreeTest, importAndUnattendedExport_neverReplaceANewerPage)
     EXPECT_EQ(plan.filesCopied, 1);
     ASSERT_EQ(plan.keptNewer.size(), 1);
     EXPECT_EQ(ImportPlanText(plan),
-              QStringLiteral("1 Seite wird geholt, 1 Seite ist hier neuer und bleibt: "
-                             "s/index.txt."));
+              QStringLiteral("1 Seite wird geholt.\n1 Seite ist hier neuer und bleibt:\n"
+                             "s/index.txt"));
     CopyTreeResult copied;
     QString error;
     ASSERT_TRUE(ImportSharedPages(state, nullptr, {}, &error, &copied));
@@ -608,17 +608,17 @@ TEST(SyncTexts, whatTheImportSaysItDoesAndDid)
         {0, 0, "Im Konfigurationsverzeichnis liegen keine Seiten.",
          "Aus dem Konfigurationsverzeichnis geholt: keine Seite."},
         {1, 0, "1 Seite wird geholt.", "Aus dem Konfigurationsverzeichnis geholt: 1 Seite."},
-        {3, 1, "3 Seiten werden geholt, 1 Seite ist hier neuer und bleibt: zoo.de/seite1.txt.",
+        {3, 1, "3 Seiten werden geholt.\n1 Seite ist hier neuer und bleibt:\nzoo.de/seite1.txt",
          "Aus dem Konfigurationsverzeichnis geholt: 3 Seiten, 1 Seite hier neuer und behalten."},
         {0, 2,
-         "Keine Seite wird geholt, 2 Seiten sind hier neuer und bleiben: zoo.de/seite1.txt, "
-         "zoo.de/seite2.txt.",
+         "Keine Seite wird geholt.\n2 Seiten sind hier neuer und bleiben:\nzoo.de/seite1.txt\n"
+         "zoo.de/seite2.txt",
          "Aus dem Konfigurationsverzeichnis geholt: keine Seite, 2 Seiten hier neuer und "
          "behalten."},
         {2, 7,
-         "2 Seiten werden geholt, 7 Seiten sind hier neuer und bleiben: zoo.de/seite1.txt, "
-         "zoo.de/seite2.txt, zoo.de/seite3.txt, zoo.de/seite4.txt, zoo.de/seite5.txt und 2 "
-         "weitere.",
+         "2 Seiten werden geholt.\n7 Seiten sind hier neuer und bleiben:\nzoo.de/seite1.txt\n"
+         "zoo.de/seite2.txt\nzoo.de/seite3.txt\nzoo.de/seite4.txt\nzoo.de/seite5.txt\nund 2 "
+         "weitere",
          "Aus dem Konfigurationsverzeichnis geholt: 2 Seiten, 7 Seiten hier neuer und "
          "behalten."},
     };
@@ -645,6 +645,6 @@ TEST(SyncTexts, whatTheImportSaysItDoesAndDid)
                   + when + QStringLiteral("\n    im Konfigurationsverzeichnis: ")
                   + QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)
                         .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
-                  + QStringLiteral("\n\nSie kommt mit „Konfiguration speichern“ oder beim "
-                                   "Beenden ins Konfigurationsverzeichnis."));
+                  + QStringLiteral("\n\nMit „Konfiguration speichern“, oder mit „Ja“ beim "
+                                   "Beenden, kommt sie ins Konfigurationsverzeichnis."));
 }

@@ -428,8 +428,8 @@ private Q_SLOTS:
         QCOMPARE(DialogSeam::questions(),
                  QStringList {www::ShownLines(www::fromCp1252(www::ImportQuestion("10.0.0.7")))});
         QCOMPARE(DialogSeam::questionDetails(),
-                 QStringList {QStringLiteral("1 Seite wird geholt, 1 Seite ist hier neuer und "
-                                             "bleibt: server1/index.txt.")});
+                 QStringList {QStringLiteral("1 Seite wird geholt.\n1 Seite ist hier neuer und "
+                                             "bleibt:\nserver1/index.txt")});
         QCOMPARE(readAll(mine), QByteArrayLiteral("mein neuer Text\r\n"));
         QCOMPARE(readAll(f.filesDir + "www/server1/sub/page.txt"), QByteArrayLiteral("sub"));
         QCOMPARE(DialogSeam::reports(), QStringList());
@@ -597,9 +597,8 @@ private Q_SLOTS:
         const QByteArrayList expected {
             "www-server: the text typed in the editor since the last save of " + local
                 + "server1/index.txt is not saved; the file keeps what was saved last",
-            "www-server: the server name \"\" and seat \"P9\" were changed and are not written "
-            "to "
-                + f.configDir + "www.ini",
+            "www-server: the changed server name or seat is not written to " + f.configDir
+                + "www.ini (server name \"\", seat \"P9\")",
             "www-server: pages saved since the last copy: 1 file copied to " + shared.chopped(1),
             "www-server: server1/news.txt is newer in " + shared.chopped(1)
                 + " than here and was not replaced",
