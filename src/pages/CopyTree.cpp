@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,10 +31,12 @@ struct Item
 class Copier
 {
 public:
-    Copier(QByteArray sourceRoot, QByteArray targetRoot, CopyProgress *progress)
+    Copier(QByteArray sourceRoot, QByteArray targetRoot, CopyProgress *progress,
+           const CopyTreeOptions &options)
         : m_sourceRoot(std::move(sourceRoot))
         , m_targetRoot(std::move(targetRoot))
-        , m_progress(progress)
+        , m_progress(options.dryRun ? nullptr : progress)
+        , m_options(options)
     {
     }
 
@@ -53,6 +56,10 @@ private:
     bool insideFailedDirectory(const QByteArray &relative) const;
     bool copyDirectory(const Item &item);
     bool copyFile(const Item &item); // false = cancelled
+    // ReplaceRule::UnlessNewer: whether the file at target stays, judged by what the two
+    // descriptors show; records it in keptNewer when it does.
+    bool keepsNewerTarget(const Item &item, const QByteArray &target, int sourceFd,
+                          const struct stat &source);
     bool advance(qint64 amount);     // false = cancelled
     void fail(const QByteArray &path, const QString &message);
 
@@ -60,6 +67,7 @@ private:
     QByteArray m_canonicalSourceRoot;
     QByteArray m_targetRoot;
     CopyProgress *m_progress;
+    CopyTreeOptions m_options;
     QList<Item> m_items;
     QList<QByteArray> m_failedDirectories;
     qint64 m_done = 0;
@@ -70,6 +78,41 @@ private:
 QString withReason(const QString &text, int errnoValue)
 {
     return text + QStringLiteral(": ") + posix::errorText(errnoValue);
+}
+
+qint64 modifiedNs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Whether two open regular files of the sizes given hold the same bytes; a read that fails
+// counts as a difference.
+bool holdSameBytes(int a, qint64 sizeA, int b, qint64 sizeB)
+{
+    if (sizeA != sizeB)
+        return false;
+    QByteArray blockA(BlockSize, Qt::Uninitialized);
+    QByteArray blockB(BlockSize, Qt::Uninitialized);
+    for (qint64 offset = 0;;) {
+        const ssize_t gotA = ::pread(a, blockA.data(), size_t(BlockSize), off_t(offset));
+        if (gotA < 0)
+            return false;
+        qint64 gotB = 0;
+        while (gotB < gotA) {
+            const ssize_t n =
+                ::pread(b, blockB.data() + gotB, size_t(gotA - gotB), off_t(offset + gotB));
+            if (n <= 0)
+                return false;
+            gotB += n;
+        }
+        if (gotA == 0) {
+            char extra = 0;
+            return ::pread(b, &extra, 1, off_t(offset)) == 0; // both end here
+        }
+        if (std::memcmp(blockA.constData(), blockB.constData(), size_t(gotA)) != 0)
+            return false;
+        offset += gotA;
+    }
 }
 
 // Creates path and its missing parents (mkdir -p); false with errno set on failure.
@@ -191,6 +234,10 @@ bool Copier::copyDirectory(const Item &item)
                          .arg(shown));
         return false;
     }
+    if (m_options.dryRun) {
+        ++m_result.directoriesCreated;
+        return true;
+    }
     if (::mkdir(target.constData(), 0777) != 0) {
         fail(target,
              withReason(QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(shown), errno));
@@ -224,6 +271,14 @@ bool Copier::copyFile(const Item &item)
         fail(source, withReason(QStringLiteral("Datei %1 kann nicht gelesen werden")
                                     .arg(posix::displayPath(source)),
                                 reason));
+        return advance(item.size + 1);
+    }
+
+    if (m_options.replace == ReplaceRule::UnlessNewer
+        && keepsNewerTarget(item, target, in.get(), st))
+        return advance(item.size + 1);
+    if (m_options.dryRun) {
+        ++m_result.filesCopied;
         return advance(item.size + 1);
     }
 
@@ -304,6 +359,28 @@ bool Copier::copyFile(const Item &item)
     return advance(qMax<qint64>(item.size - copied, 0) + 1);
 }
 
+bool Copier::keepsNewerTarget(const Item &item, const QByteArray &target, int sourceFd,
+                              const struct stat &source)
+{
+    // Judged by the file itself, not by a name looked at once more later: a symbolic link
+    // is not followed (and counts as no regular file, which the copy replaces).
+    UniqueFd existing(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    struct stat st
+    {
+    };
+    FileVersion destination;
+    if (existing.valid() && ::fstat(existing.get(), &st) == 0 && S_ISREG(st.st_mode))
+        destination = {true, modifiedNs(st)};
+    const FileVersion incoming {true, modifiedNs(source)};
+    const ReplaceChoice choice = ChooseReplace(destination, incoming, [&] {
+        return holdSameBytes(existing.get(), qint64(st.st_size), sourceFd, qint64(source.st_size));
+    });
+    if (choice == ReplaceChoice::Replace)
+        return false;
+    m_result.keptNewer.append({item.relative, destination.modifiedNs, incoming.modifiedNs});
+    return true;
+}
+
 CopyTreeResult Copier::run()
 {
     m_canonicalSourceRoot = posix::canonicalPath(m_sourceRoot);
@@ -341,10 +418,21 @@ CopyTreeResult Copier::run()
 
 } // namespace
 
+ReplaceChoice ChooseReplace(const FileVersion &destination, const FileVersion &source,
+                            const std::function<bool()> &sameBytes)
+{
+    if (!destination.regularFile || !source.regularFile
+        || destination.modifiedNs <= source.modifiedNs)
+        return ReplaceChoice::Replace;
+    return sameBytes && sameBytes() ? ReplaceChoice::Replace : ReplaceChoice::KeepNewer;
+}
+
 CopyTreeResult CopyTree(const QByteArray &source, const QByteArray &destination,
-                        CopyProgress *progress)
+                        CopyProgress *progress, const CopyTreeOptions &options)
 {
     CopyTreeResult result;
+    if (options.dryRun)
+        progress = nullptr;
     auto report = [&](const QByteArray &path, const QString &message) {
         ++result.failedItems;
         if (progress)
@@ -366,14 +454,14 @@ CopyTreeResult CopyTree(const QByteArray &source, const QByteArray &destination,
         return result;
     }
     const QByteArray destinationRoot = posix::kernelPath(destination);
-    if (destinationRoot.isEmpty() || !makePath(destinationRoot)) {
+    if (destinationRoot.isEmpty() || (!options.dryRun && !makePath(destinationRoot))) {
         report(destination, withReason(QStringLiteral("Ordner %1 kann nicht angelegt werden")
                                            .arg(posix::displayPath(destination)),
                                        destinationRoot.isEmpty() ? ENOENT : errno));
         return result;
     }
 
-    Copier copier(sourceRoot, posix::joinPath(destinationRoot, name), progress);
+    Copier copier(sourceRoot, posix::joinPath(destinationRoot, name), progress, options);
     return copier.run();
 }
 

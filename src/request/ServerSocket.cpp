@@ -185,15 +185,27 @@ void ClientSocket::raiseAccept()
         m_server->m_handlers->onAccept(this);
     }
     handlerReturned();
+    // What the client sent before it was accepted (a request, a reset behind it) can have
+    // arrived before the bytes of connections found ready in the same round. Taken in now,
+    // it waits in its place among theirs; left to its notifier, which the loop looks at
+    // only in a later round, it would come behind them, and a modal window opened for it
+    // (the connection error) would open inside their handlers and hold their answers back.
+    if (m_state == State::Reading)
+        takeIn(true);
 }
 
 void ClientSocket::onReadable()
+{
+    takeIn(m_server->endMayFollow());
+}
+
+void ClientSocket::takeIn(bool endMayFollow)
 {
     if (m_state == State::Queued) {
         // Bytes that come while the read waits for its turn join it: its text is all
         // that has arrived and not been read yet. (Keeping the notifier on meanwhile
         // also spares two epoll_ctl() calls per request in www-serverd.)
-        if (takeArrived())
+        if (takeArrived(endMayFollow))
             updateNotifiers();
         return;
     }
@@ -203,13 +215,13 @@ void ClientSocket::onReadable()
         deferRead(); // too deep already: the bytes wait in the kernel until a handler returns
         return;
     }
-    if (takeArrived()) {
+    if (takeArrived(endMayFollow)) {
         setState(State::Queued);
         updateNotifiers();
     }
 }
 
-bool ClientSocket::takeArrived()
+bool ClientSocket::takeArrived(bool endMayFollow)
 {
     // Everything waiting is read before the event is queued, so that the end of the
     // stream and errors are told apart from data. One event takes at most
@@ -220,8 +232,8 @@ bool ClientSocket::takeArrived()
     //
     // An end that waits right behind the bytes is taken too, so that it is raised right
     // after their read and not behind what other clients sent later. Whether one may be
-    // there, the epoll dispatcher already knows; otherwise one more receive finds out.
-    const bool endMayFollow = m_server->endMayFollow();
+    // there, the epoll dispatcher already knows (endMayFollow); otherwise one more receive
+    // finds out.
     const bool waiting = m_readWaiting || m_endWaiting != End::None;
     char *scratch = m_server->readBuffer();
     const qsizetype old = m_in.size();

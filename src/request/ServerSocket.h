@@ -79,8 +79,9 @@ private:
     ClientSocket(ServerSocket *server, int fd, const QByteArray &remoteAddress);
 
     // Transitions, in the order of a connection's life.
-    void raiseAccept(); // server: right after accepting
+    void raiseAccept(); // server: right after accepting; -> Queued when something is there
     void onReadable();  // Reading -> Queued, or -> ReadDeferred
+    void takeIn(bool endMayFollow); // the two above: what has arrived, with its arrival time
     void raiseQueued(); // server: Queued: raises its next event, the read before the end
     void deferRead();   // Reading or Queued -> ReadDeferred
     void resumeRead();  // server: ReadDeferred -> Queued or Reading
@@ -91,7 +92,9 @@ private:
     void close();                                // server and the above: any -> Closed
     void release();                              // Closed and no handler holds it: deleted later
 
-    bool takeArrived(); // what the kernel holds for this connection, with its arrival time
+    // What the kernel holds for this connection, with its arrival time; endMayFollow: an
+    // end may wait behind the bytes (one more receive looks).
+    bool takeArrived(bool endMayFollow);
     void setState(State next);
     void handlerReturned(); // sends what the handler queued, or releases once closed
     void onWritable();

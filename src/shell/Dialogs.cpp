@@ -18,6 +18,8 @@ bool DialogSeam::s_capture = false;
 QStringList DialogSeam::s_questions;
 QStringList DialogSeam::s_reports;
 QStringList DialogSeam::s_messages;
+QStringList DialogSeam::s_questionDetails;
+QStringList DialogSeam::s_notes;
 
 void DialogSeam::setNextAnswer(Answer answer)
 {
@@ -37,9 +39,17 @@ QStringList DialogSeam::questions()
 {
     return s_questions;
 }
+QStringList DialogSeam::questionDetails()
+{
+    return s_questionDetails;
+}
 QStringList DialogSeam::reports()
 {
     return s_reports;
+}
+QStringList DialogSeam::notes()
+{
+    return s_notes;
 }
 QStringList DialogSeam::messages()
 {
@@ -52,8 +62,10 @@ void DialogSeam::reset()
     s_answers.clear();
     s_capture = false;
     s_questions.clear();
+    s_questionDetails.clear();
     s_reports.clear();
     s_messages.clear();
+    s_notes.clear();
 }
 
 void DialogSeam::record(QStringList &list, const QString &text)
@@ -98,8 +110,18 @@ QString ShownLines(const QString &text)
 
 Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
 {
-    const QString shown = ShownLines(text);
+    Question question;
+    question.text = text;
+    question.cancellable = cancellable;
+    return Ask(parent, question);
+}
+
+Answer Ask(QWidget *parent, const Question &question)
+{
+    const QString shown = ShownLines(question.text);
+    const bool cancellable = question.cancellable;
     DialogSeam::record(DialogSeam::s_questions, shown);
+    DialogSeam::record(DialogSeam::s_questionDetails, ShownLines(question.details));
     if (!DialogSeam::s_answers.isEmpty())
         return DialogSeam::s_answers.takeFirst();
 
@@ -111,6 +133,8 @@ Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
     box->setIcon(QMessageBox::Question);
     box->setText(shown);
     box->setTextFormat(Qt::PlainText);
+    if (!question.details.isEmpty())
+        box->setInformativeText(ShownLines(question.details));
     QPushButton *yes = box->addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
     QPushButton *no = box->addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     QPushButton *cancel = nullptr;
@@ -120,7 +144,9 @@ Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
     no->setObjectName(QStringLiteral("Nein"));
     if (cancel)
         cancel->setObjectName(QStringLiteral("Abbrechen"));
-    box->setDefaultButton(yes);
+    box->setDefaultButton(question.enter == Answer::No                 ? no
+                          : question.enter == Answer::Cancel && cancel ? cancel
+                                                                       : yes);
     box->setEscapeButton(cancel ? cancel : no);
     box->exec();
     if (!box)
@@ -166,6 +192,14 @@ void ShowMessage(QWidget *parent, const QString &text)
     DialogSeam::record(DialogSeam::s_messages, shown);
     if (!DialogSeam::s_capture)
         showOkBox(parent, QMessageBox::NoIcon, "Message", shown);
+}
+
+void ShowNote(QWidget *parent, const QString &text)
+{
+    const QString shown = ShownLines(text);
+    DialogSeam::record(DialogSeam::s_notes, shown);
+    if (!DialogSeam::s_capture)
+        showOkBox(parent, QMessageBox::Information, "Note", shown);
 }
 
 void RunHandler(QWidget *parent, const std::function<void()> &handler)

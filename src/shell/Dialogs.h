@@ -19,10 +19,29 @@ namespace www {
 
 enum class Answer { Yes, No, Cancel };
 
+// A confirmation question as Ask shows it.
+struct Question
+{
+    QString text;
+    bool cancellable = false;
+    // What Enter answers: Yes for the questions whose Yes is the way on; the questions that
+    // guard work answer with whichever choice keeps it ("Ersetzen ?": No).
+    Answer enter = Answer::Yes;
+    // Shown under the question: what answering will do. Empty: nothing.
+    QString details;
+};
+
 // The confirmation question: title "Bestätigung", question icon, "&Ja" and "&Nein", plus
-// "Abbrechen" when cancellable. Enter answers Yes; Escape answers Cancel when offered and
-// No otherwise; closing the box's window answers Cancel.
+// "Abbrechen" when cancellable. Enter answers question.enter; Escape answers Cancel when
+// offered and No otherwise; closing the box's window answers Cancel.
+Answer Ask(QWidget *parent, const Question &question);
+
+// Ask with Enter answering Yes and no details.
 Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable);
+
+// A note with one OK button, an information icon and the application's title: what the
+// program did that the user should know of (the pages an import kept).
+void ShowNote(QWidget *parent, const QString &text);
 
 // The default error report: the application's title, an error icon, ErrorReportText of
 // the message (the full stop), and one OK button.
@@ -56,22 +75,28 @@ public:
     static void reset();
 
     // Texts as they would have been shown (after ShownLines and the report's full stop),
-    // since the seam was armed.
+    // since the seam was armed. questionDetails() holds one entry for each question, empty
+    // where it had none.
     static QStringList questions();
+    static QStringList questionDetails();
     static QStringList reports();
     static QStringList messages();
+    static QStringList notes();
 
 private:
-    friend Answer ConfirmQuestion(QWidget *, const QString &, bool);
+    friend Answer Ask(QWidget *, const Question &);
     friend void ShowErrorReport(QWidget *, const QString &);
     friend void ShowMessage(QWidget *, const QString &);
+    friend void ShowNote(QWidget *, const QString &);
     static void record(QStringList &list, const QString &text);
     static bool s_armed;
     static QList<Answer> s_answers;
     static bool s_capture;
     static QStringList s_questions;
+    static QStringList s_questionDetails;
     static QStringList s_reports;
     static QStringList s_messages;
+    static QStringList s_notes;
 };
 
 } // namespace www

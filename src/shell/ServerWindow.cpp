@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <limits>
@@ -42,6 +44,28 @@ namespace {
 
 // How long the confirmation of "Konfiguration speichern" stays in the address line.
 constexpr int kNoticeMs = 6000;
+
+// Watches the application for its quit event, which the desktop session sends when it
+// ends the program; onQuit() true filters it out.
+class QuitWatch : public QObject
+{
+public:
+    QuitWatch(std::function<bool()> onQuit, QObject *parent)
+        : QObject(parent)
+        , m_onQuit(std::move(onQuit))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::Quit && watched == QCoreApplication::instance()
+               && m_onQuit();
+    }
+
+private:
+    std::function<bool()> m_onQuit;
+};
 
 } // namespace
 
@@ -72,6 +96,16 @@ ServerWindow::ServerWindow(Options options, QWidget *parent)
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
                 &ServerWindow::onCommitDataRequest, Qt::DirectConnection);
+        // The session's end itself comes as the application's quit event.
+        m_quitWatch = new QuitWatch(
+            [this] {
+                if (m_closeAccepted || m_ended)
+                    return false; // our own, after an allowed close
+                onOutsideQuit();
+                return true;
+            },
+            this);
+        qGuiApp->installEventFilter(m_quitWatch);
     }
 
     // The client area is 632 x 430 below the menu bar; the layout keeps it so.
@@ -101,16 +135,21 @@ void ServerWindow::buildMenu()
     m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
     m_fileMenu->setFont(QApplication::font(m_fileMenu));
 
-    auto item = [this](const char *name, const QString &caption, void (ServerWindow::*command)()) {
+    // The editor's commands carry the usual shortcuts, which the menu shows beside them;
+    // the underlined letters stay.
+    auto item = [this](const char *name, const QString &caption, void (ServerWindow::*command)(),
+                       const QKeySequence &shortcut = {}) {
         QAction *action = m_fileMenu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this,
                 [this, command] { handle([this, command] { (this->*command)(); }); });
     };
-    item("newPage", QStringLiteral("&Neu"), &ServerWindow::newPage);
-    item("openPage", QStringLiteral("Ö&ffnen ..."), &ServerWindow::openPage);
-    item("savePage", QStringLiteral("&Speichern"), &ServerWindow::savePage);
-    item("savePageAs", QStringLiteral("Speichern &unter ..."), &ServerWindow::savePageAs);
+    item("newPage", QStringLiteral("&Neu"), &ServerWindow::newPage, Qt::CTRL | Qt::Key_N);
+    item("openPage", QStringLiteral("Ö&ffnen ..."), &ServerWindow::openPage, Qt::CTRL | Qt::Key_O);
+    item("savePage", QStringLiteral("&Speichern"), &ServerWindow::savePage, Qt::CTRL | Qt::Key_S);
+    item("savePageAs", QStringLiteral("Speichern &unter ..."), &ServerWindow::savePageAs,
+         Qt::CTRL | Qt::SHIFT | Qt::Key_S);
     m_fileMenu->addSeparator();
     item("saveConfiguration", QStringLiteral("&Konfiguration speichern"),
          &ServerWindow::saveConfiguration);
@@ -221,6 +260,7 @@ void ServerWindow::buildControls()
             [this] { handle([this] { onServerNameEdited(); }); });
     connect(m_seat, &QLineEdit::textChanged, this,
             [this] { handle([this] { markSettingsChanged(); }); });
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, [this] { noteChange(); });
     // toggled, not clicked: a change of the checked state made by the program runs the
     // handler too, and setting the state it already has runs nothing.
     connect(m_largeDisplaySwitch, &QCheckBox::toggled, this,
@@ -397,27 +437,70 @@ bool ServerWindow::closeAllowed()
 
 void ServerWindow::closeEvent(QCloseEvent *event)
 {
-    if (!closeAllowed()) {
+    // Once the program is ending without asking, nothing asks any more.
+    if (!m_ended && !closeAllowed()) {
         event->ignore();
         return;
     }
     event->accept();
-    if (m_options.quitOnClose)
+    if (m_options.quitOnClose && !m_ended) {
+        m_closeAccepted = true;
         QCoreApplication::quit();
+    }
 }
 
 void ServerWindow::onCommitDataRequest(QSessionManager &manager)
 {
-    // The desktop session is ending: the same question as for the close box, when the
+    // The desktop session is ending: the same questions as for the close box, when the
     // session manager lets us ask at all.
-    if (!manager.allowsInteraction())
-        return;
+    const bool interaction = manager.allowsInteraction();
     // cancel() before anything else: release() ends the interaction at once and tells the
     // session manager that we do not object, and a later cancel() no longer reaches it.
-    if (!closeAllowed())
+    if (commitSessionData(interaction) == SessionEnd::Cancel)
         manager.cancel();
-    else
+    else if (interaction)
         manager.release();
+}
+
+ServerWindow::SessionEnd ServerWindow::commitSessionData(bool interactionAllowed)
+{
+    if (interactionAllowed) {
+        if (!closeAllowed())
+            return SessionEnd::Cancel;
+    } else {
+        saveUnattended();
+    }
+    // The session's end itself asks nothing again, unless something changes meanwhile.
+    m_sessionAnsweredAt = m_changes;
+    return SessionEnd::Continue;
+}
+
+void ServerWindow::onOutsideQuit()
+{
+    // What the pupil answered to the session's questions still holds: nothing more to do.
+    if (m_sessionAnsweredAt == m_changes) {
+        m_ended = true;
+        if (m_options.quitOnClose)
+            QCoreApplication::exit(0);
+        return;
+    }
+    endUnattended();
+}
+
+void ServerWindow::endUnattended()
+{
+    if (m_ended)
+        return;
+    if (m_copying > 0) {
+        // A copy is under way (its progress lets events run): the end follows it.
+        m_endWaitsForCopy = true;
+        return;
+    }
+    saveUnattended();
+    m_ended = true;
+    // exit, not quit: quit would close the windows, and closing asks.
+    if (m_options.quitOnClose)
+        QCoreApplication::exit(0);
 }
 
 void ServerWindow::shutDown()
@@ -473,6 +556,7 @@ void ServerWindow::markSettingsChanged()
 {
     // Not compared with what was saved: typing the old text back leaves the mark.
     m_settingsChanged = true;
+    noteChange();
 }
 
 void ServerWindow::onServerNameEdited()

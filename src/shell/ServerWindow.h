@@ -101,6 +101,24 @@ public:
     void shutDown();
     void quit();
 
+    // The program is told to end and nobody can be asked any more (SIGTERM; the desktop
+    // session's end after its questions, or without any): copies the pages saved since
+    // the last copy into the configuration directory, never over a shared page that is
+    // newer, writes nothing else, says in the log what stays unsaved, and ends the event
+    // loop with exit code 0 (when quitOnClose is set). During a page copy it waits for the
+    // copy's end. Nothing is asked.
+    void endUnattended();
+    // endUnattended has run: the program is on its way out.
+    bool ended() const { return m_ended; }
+
+    // What the desktop session's request to save before it ends gets: with interaction
+    // allowed, the questions of a close (typed text, then the copy); without, the copy of
+    // endUnattended without its end. Cancel when the pupil cancelled, so that the session
+    // does not end. Once answered, the session's end itself asks nothing again unless
+    // something changed meanwhile.
+    enum class SessionEnd { Continue, Cancel };
+    SessionEnd commitSessionData(bool interactionAllowed);
+
     // The window's own handlers.
     void updateCaption();
     void onRequestLogPressed(Qt::MouseButton button);
@@ -149,6 +167,14 @@ private:
     void onCommitDataRequest(QSessionManager &manager);
     // Runs the close query as a handler; false when it refused the close or failed.
     bool closeAllowed();
+    // The copy of endUnattended, and the log of what stays unsaved.
+    void saveUnattended();
+    // An application-wide quit that this window did not start (the desktop session's
+    // end): ends the program without asking.
+    void onOutsideQuit();
+    // Counts every change of what the close query looks at (settings edited, a page saved,
+    // text typed), so that an answer given at the session's end is known to still hold.
+    void noteChange() { ++m_changes; }
     void handle(const std::function<void()> &handler);
     // The large display was hidden while it had the focus: this window takes it over,
     // which applies the large display setting.
@@ -169,6 +195,13 @@ private:
     bool m_startPending = false;
     bool m_shown = false;
     bool m_destroyed = false;
+    bool m_closeAccepted = false; // our own quit follows
+    bool m_ended = false;
+    int m_changes = 0;
+    int m_sessionAnsweredAt = -1; // m_changes when the session's questions were answered
+    int m_copying = 0;            // page copies running
+    bool m_endWaitsForCopy = false;
+    QObject *m_quitWatch = nullptr;
 
     QPlainTextEdit *m_editor = nullptr;
     QLineEdit *m_serverName = nullptr;
@@ -187,6 +220,15 @@ private:
     // Page store (ServerWindowPages.cpp).
     QByteArray editorBytes() const;
     void writeEditorTo(const QByteArray &path);
+    // What became of text typed since the last load or save, after the question about it.
+    enum class TypedText {
+        Saved,     // it was saved (or nothing was typed)
+        LeftOut,   // the pupil answered "&Nein": it stays in the editor, unsaved
+        Cancelled, // the pupil cancelled, here or in the save dialog
+    };
+    // Asks the question text when the editor holds typed text, and saves it on "&Ja"
+    // (through the save dialog when the editor has no file). Enter saves.
+    TypedText offerToSaveTypedText(const QString &text);
     // Asks before text typed since the last load or save is lost: true when it may go (it
     // was saved, or the pupil does not want it), false when the pupil cancels.
     bool keepTypedText();
@@ -199,6 +241,8 @@ private:
     void showNotice(const QString &text);
     void saveServerSettings();
     void forceWebRoot();
+    // Counts a page copy while it runs; an end asked for meanwhile follows its end.
+    friend class CopyingScope;
     PageFileDialog m_openDialog {this, PageFileDialog::Kind::Open,
                                  QStringLiteral("openPageDialog")};
     PageFileDialog m_saveDialog {this, PageFileDialog::Kind::Save,

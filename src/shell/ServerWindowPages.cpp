@@ -15,6 +15,7 @@
 #include "protocol/RequestParser.h"
 #include "request/PageAddress.h"
 #include "request/PendingEvents.h"
+#include "settings/ProgramLog.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
 #include "text/Cp1252.h"
@@ -26,6 +27,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <utility>
 
 namespace www {
 
@@ -42,7 +46,39 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// The progress of a copy that nobody watches: failures go to the log.
+class LoggedProgress : public CopyProgress
+{
+public:
+    bool step(qint64, qint64) override { return true; }
+    void itemFailed(const QByteArray &, const QString &message) override
+    {
+        LogMessage(LogPriority::Warning, message);
+    }
+};
+
 } // namespace
+
+// A page copy while it runs; an end asked for meanwhile (endUnattended) follows its end.
+class CopyingScope
+{
+public:
+    explicit CopyingScope(ServerWindow &window)
+        : m_window(window)
+    {
+        ++m_window.m_copying;
+    }
+    ~CopyingScope()
+    {
+        if (--m_window.m_copying == 0 && std::exchange(m_window.m_endWaitsForCopy, false))
+            QTimer::singleShot(0, &m_window, [window = &m_window] { window->endUnattended(); });
+    }
+    CopyingScope(const CopyingScope &) = delete;
+    CopyingScope &operator=(const CopyingScope &) = delete;
+
+private:
+    ServerWindow &m_window;
+};
 
 // ---- Page editor ----------------------------------------------------------------------
 
@@ -60,28 +96,38 @@ void ServerWindow::writeEditorTo(const QByteArray &path)
         throw UserError(error);
     m_pages.pagesSaved = true;
     m_editor->document()->setModified(false);
+    noteChange();
     updatePageAddress();
+}
+
+ServerWindow::TypedText ServerWindow::offerToSaveTypedText(const QString &text)
+{
+    if (!m_editor->document()->isModified())
+        return TypedText::Saved;
+    Question question;
+    question.text = text;
+    question.cancellable = true;
+    // Saving keeps the text.
+    question.enter = Answer::Yes;
+    switch (Ask(this, question)) {
+    case Answer::Yes:
+        if (m_pageFile.isEmpty())
+            return saveAs() ? TypedText::Saved : TypedText::Cancelled;
+        writeEditorTo(m_pageFile);
+        return TypedText::Saved;
+    case Answer::No:
+        return TypedText::LeftOut;
+    case Answer::Cancel:
+        break;
+    }
+    return TypedText::Cancelled;
 }
 
 bool ServerWindow::keepTypedText()
 {
-    if (!m_editor->document()->isModified())
-        return true;
-    switch (ConfirmQuestion(this,
-                            QStringLiteral("Der Text im Editor ist noch nicht gespeichert.\r"
-                                           "Soll er gespeichert werden ?"),
-                            true)) {
-    case Answer::Yes:
-        if (m_pageFile.isEmpty())
-            return saveAs();
-        writeEditorTo(m_pageFile);
-        return true;
-    case Answer::No:
-        return true;
-    case Answer::Cancel:
-        break;
-    }
-    return false;
+    return offerToSaveTypedText(QStringLiteral("Der Text im Editor ist noch nicht gespeichert.\r"
+                                               "Soll er gespeichert werden ?"))
+           != TypedText::Cancelled;
 }
 
 void ServerWindow::forceWebRoot()
@@ -169,11 +215,12 @@ bool ServerWindow::saveAs()
         path = QFile::encodeName(*chosen);
         if (!QFileInfo::exists(*chosen))
             break;
-        if (ConfirmQuestion(this,
-                            QStringLiteral("Datei ") + posix::displayPath(path)
-                                + QStringLiteral(" existiert bereits.\rErsetzen ?"),
-                            false)
-            == Answer::Yes)
+        Question replace;
+        replace.text = QStringLiteral("Datei ") + posix::displayPath(path)
+                       + QStringLiteral(" existiert bereits.\rErsetzen ?");
+        // Keeping the file that is there keeps work; replacing it takes a click on "Ja".
+        replace.enter = Answer::No;
+        if (Ask(this, replace) == Answer::Yes)
             break;
         // Back to the dialog, in the same folder, for another name.
         directory = QFileInfo(*chosen).absolutePath();
@@ -216,22 +263,38 @@ void ServerWindow::offerPageImport()
 {
     Answer answer = Answer::No;
     if (ShouldOfferImport(m_state)) {
-        answer = ConfirmQuestion(this, fromCp1252(ImportQuestion(m_state.localAddress)), false);
+        Question question;
+        question.text = fromCp1252(ImportQuestion(m_state.localAddress));
+        // What Yes will fetch, and which pages stay because they are newer here.
+        question.details = ImportPlanText(PlanImport(m_state));
+        answer = Ask(this, question);
     }
     if (answer != Answer::Yes)
         return;
 
-    WaitCursor wait;
-    CopyProgressScope progress(m_copyProgress);
-    QString error;
-    // Events waiting now (a request, a repaint) run once, before the copy starts.
-    if (!ImportSharedPages(m_state, &m_copyProgress, &ProcessPendingEvents, &error)) {
-        throw UserError(error);
+    CopyTreeResult copied;
+    {
+        CopyingScope copying(*this);
+        WaitCursor wait;
+        CopyProgressScope progress(m_copyProgress);
+        QString error;
+        // Events waiting now (a request, a repaint) run once, before the copy starts.
+        if (!ImportSharedPages(m_state, &m_copyProgress, &ProcessPendingEvents, &error, &copied)) {
+            throw UserError(error);
+        }
     }
+    // A page kept because it is newer here is not in the configuration directory yet: it
+    // counts as saved since the last copy, so that closing offers to copy it.
+    if (!copied.keptNewer.isEmpty())
+        m_pages.pagesSaved = true;
+    showNotice(ImportDoneText(copied));
+    if (!copied.keptNewer.isEmpty())
+        ShowNote(this, KeptPagesText(copied));
 }
 
 CopyTreeResult ServerWindow::exportPages()
 {
+    CopyingScope copying(*this);
     WaitCursor wait;
     CopyProgressScope progress(m_copyProgress);
     QString error;
@@ -243,6 +306,14 @@ CopyTreeResult ServerWindow::exportPages()
 
 void ServerWindow::saveConfiguration()
 {
+    // Only what is saved is copied: text typed since the last save is offered to be saved
+    // first.
+    const TypedText typed = offerToSaveTypedText(
+        QStringLiteral("Der Text im Editor ist noch nicht gespeichert und käme so nicht ins\r"
+                       "Konfigurationsverzeichnis.\r"
+                       "Soll er zuerst gespeichert werden ?"));
+    if (typed == TypedText::Cancelled)
+        return;
     // Written also when nothing changed; a failed write ends the command here, with
     // the settings still marked changed and nothing copied.
     saveServerSettings();
@@ -251,8 +322,55 @@ void ServerWindow::saveConfiguration()
     if (DirExists(m_state.webRoot))
         copied = exportPages();
     m_pages.pagesSaved = false;
-    showNotice(
-        ConfigurationSavedText(toCp1252(m_serverName->text()), toCp1252(m_seat->text()), copied));
+    QString notice =
+        ConfigurationSavedText(toCp1252(m_serverName->text()), toCp1252(m_seat->text()), copied);
+    if (typed == TypedText::LeftOut)
+        notice +=
+            QStringLiteral(" Der Text im Editor ist nicht gespeichert und fehlt in der Kopie.");
+    showNotice(notice);
+}
+
+void ServerWindow::saveUnattended()
+{
+    // Nothing here may ask or show a box: nobody is there to answer it.
+    if (m_editor->document()->isModified()) {
+        LogMessage(LogPriority::Warning,
+                   m_pageFile.isEmpty()
+                       ? QStringLiteral("the text typed in the editor was never saved and has "
+                                        "no file name to be saved under; it is lost")
+                       : QStringLiteral("the text typed in the editor since the last save of "
+                                        "%1 is not saved; the file keeps what was saved last")
+                             .arg(posix::displayPath(m_pageFile)));
+    }
+    if (m_settingsChanged) {
+        LogMessage(
+            LogPriority::Warning,
+            QStringLiteral("the changed server name or seat is not written to %3 (server "
+                           "name \"%1\", seat \"%2\")")
+                .arg(m_serverName->text(), m_seat->text(), posix::displayPath(m_state.iniPath)));
+    }
+    if (!m_pages.pagesSaved || !DirExists(m_state.webRoot))
+        return;
+    LoggedProgress progress;
+    QString error;
+    CopyTreeResult copied;
+    if (!ExportLocalPages(m_state, m_pages, &progress, &error, &copied, ReplaceRule::UnlessNewer)) {
+        LogMessage(LogPriority::Error, QStringLiteral("cannot copy the pages saved since the last "
+                                                      "copy: %1")
+                                           .arg(error));
+        return;
+    }
+    LogMessage(LogPriority::Info, QStringLiteral("pages saved since the last copy: %1 copied to %2")
+                                      .arg(copied.filesCopied == 1
+                                               ? QStringLiteral("1 file")
+                                               : QStringLiteral("%1 files").arg(copied.filesCopied),
+                                           posix::displayPath(SharedPageTree(m_state))));
+    for (const KeptFile &kept : std::as_const(copied.keptNewer)) {
+        LogMessage(LogPriority::Warning,
+                   QStringLiteral("%1 is newer in %2 than here and was not replaced")
+                       .arg(posix::displayPath(kept.relative),
+                            posix::displayPath(SharedPageTree(m_state))));
+    }
 }
 
 void ServerWindow::queryClose(bool &canClose)

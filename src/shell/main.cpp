@@ -7,6 +7,7 @@
 #include "shell/Application.h"
 #include "shell/LargeDisplay.h"
 #include "shell/ServerWindow.h"
+#include "shell/TerminationSignal.h"
 #include "text/QtTranslation.h"
 
 #include <QDir>
@@ -37,7 +38,12 @@ const char kHelp[] =
     "  --version      show the version\n"
     "Qt's own options (-platform, -display, -style, -geometry ...) are passed on to Qt.\n"
     "\n"
-    "Exit status: 0 when the window was closed; 1 no graphical display; 2 usage.\n"
+    "SIGTERM (a logout or shutdown that asks nobody) copies the pages saved since the\n"
+    "last copy into the configuration directory, where no newer copy is replaced, and\n"
+    "ends the program without a question.\n"
+    "\n"
+    "Exit status: 0 when the window was closed or SIGTERM ended it; 1 no graphical\n"
+    "display; 2 usage.\n"
     "Without a graphical desktop, www-serverd answers the requests instead.\n";
 
 // Qt's options that QApplication takes from the command line itself.
@@ -103,6 +109,11 @@ int main(int argc, char *argv[])
         auto window = std::make_unique<www::ServerWindow>(options);
         auto largeDisplay = std::make_unique<www::LargeDisplay>(window->display());
         window->setLargeDisplay(largeDisplay.get());
+        // SIGTERM (a logout or shutdown that asks nobody): the pages saved since the last
+        // copy are copied, nothing is asked, and the program ends with 0.
+        www::TerminationSignal termination;
+        QObject::connect(&termination, &www::TerminationSignal::received, window.get(),
+                         &www::ServerWindow::endUnattended);
         window->show();
         QApplication::exec();
         largeDisplay.reset();

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "Unprivileged.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -390,4 +391,260 @@ TEST(SyncTexts, questionsByteForByte)
     EXPECT_EQ(
         close,
         QByteArray("Sollen die \xc4nderungen ins\rKonfigurationsverzeichnis \rkopiert werden ?"));
+}
+
+// ---- keeping pages that are newer at the destination ---------------------------------------
+
+// The rule alone: only a regular file that was changed later and holds other bytes stays.
+TEST(ChooseReplace, keepsOnlyANewerFileWithOtherBytes)
+{
+    struct Case
+    {
+        const char *name;
+        FileVersion destination;
+        FileVersion source;
+        bool sameBytes;
+        ReplaceChoice choice;
+        bool bytesCompared;
+    };
+    constexpr qint64 t = 1'700'000'000'000'000'000;
+    const Case cases[] = {
+        {"nothing there yet", {false, 0}, {true, t}, false, ReplaceChoice::Replace, false},
+        {"older there", {true, t - 1}, {true, t}, false, ReplaceChoice::Replace, false},
+        {"as old there", {true, t}, {true, t}, false, ReplaceChoice::Replace, false},
+        {"newer there, other bytes",
+         {true, t + 1},
+         {true, t},
+         false,
+         ReplaceChoice::KeepNewer,
+         true},
+        {"newer there, the same bytes",
+         {true, t + 1},
+         {true, t},
+         true,
+         ReplaceChoice::Replace,
+         true},
+        {"newer there by an hour",
+         {true, t + 3'600'000'000'000},
+         {true, t},
+         false,
+         ReplaceChoice::KeepNewer,
+         true},
+        {"no regular file there (a link, a folder)",
+         {false, t + 1},
+         {true, t},
+         false,
+         ReplaceChoice::Replace,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool compared = false;
+        const ReplaceChoice choice = ChooseReplace(c.destination, c.source, [&] {
+            compared = true;
+            return c.sameBytes;
+        });
+        EXPECT_EQ(choice, c.choice);
+        EXPECT_EQ(compared, c.bytesCompared);
+    }
+}
+
+namespace {
+
+void setModified(const QByteArray &path, qint64 seconds)
+{
+    const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+} // namespace
+
+// The rule on disk, for an import: the shared tree into the files folder. Each page of the
+// table has a shared copy saved at 1,000,000,000 s and a local one as the row says; a dry
+// run decides the same as the copy and writes nothing.
+TEST_F(CopyTreeTest, unlessNewer_keepsPagesNewerHereAndCopiesTheRest)
+{
+    enum class Here { Missing, Older, AsOld, Newer, NewerSameBytes, NewerLink };
+    struct Page
+    {
+        const char *name;
+        Here here;
+        bool kept;
+    };
+    const Page pages[] = {
+        {"a/missing.txt", Here::Missing, false},     {"a/older.txt", Here::Older, false},
+        {"a/as-old.txt", Here::AsOld, false},        {"a/newer.txt", Here::Newer, true},
+        {"b/same.txt", Here::NewerSameBytes, false}, {"b/link.txt", Here::NewerLink, false},
+    };
+    constexpr qint64 shared = 1'000'000'000;
+    for (const Page &p : pages) {
+        const QString name = QString::fromLatin1(p.name);
+        const QByteArray sharedPath = bdir("config/10.0.0.7/www/") + p.name;
+        const QByteArray localPath = bdir("local/www/") + p.name;
+        ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(sharedPath),
+                                       p.here == Here::NewerSameBytes ? "same"
+                                                                      : "shared " + name.toUtf8()));
+        setModified(sharedPath, shared);
+        switch (p.here) {
+        case Here::Missing:
+            break;
+        case Here::NewerLink:
+            ASSERT_TRUE(wwwtest::writeFile(dir("elsewhere.txt"), "elsewhere"));
+            ASSERT_TRUE(QDir().mkpath(dir("local/www/b")));
+            ASSERT_EQ(::symlink(bdir("elsewhere.txt").constData(), localPath.constData()), 0);
+            setModified(localPath, shared + 60);
+            break;
+        default:
+            ASSERT_TRUE(wwwtest::writeFile(
+                QFile::decodeName(localPath),
+                p.here == Here::NewerSameBytes ? "same" : "local " + name.toUtf8()));
+            setModified(localPath, p.here == Here::Older   ? shared - 60
+                                   : p.here == Here::AsOld ? shared
+                                                           : shared + 60);
+        }
+    }
+    const Tree before = readTree(dir("local/www"));
+    CopyTreeOptions options;
+    options.replace = ReplaceRule::UnlessNewer;
+    options.dryRun = true;
+    Recorder progress;
+
+    const CopyTreeResult planned =
+        CopyTree(bdir("config/10.0.0.7/www"), bdir("local/"), &progress, options);
+    EXPECT_EQ(readTree(dir("local/www")), before);
+    EXPECT_EQ(progress.steps, 0);
+
+    options.dryRun = false;
+    const CopyTreeResult result =
+        CopyTree(bdir("config/10.0.0.7/www"), bdir("local/"), &progress, options);
+
+    EXPECT_EQ(result.failedItems, 0);
+    EXPECT_EQ(result.filesCopied, 5);
+    EXPECT_EQ(planned.filesCopied, result.filesCopied);
+    ASSERT_EQ(result.keptNewer.size(), 1);
+    EXPECT_EQ(result.keptNewer.at(0).relative, "a/newer.txt");
+    EXPECT_EQ(result.keptNewer.at(0).keptModifiedNs, (shared + 60) * 1'000'000'000);
+    EXPECT_EQ(result.keptNewer.at(0).sourceModifiedNs, shared * 1'000'000'000);
+    ASSERT_EQ(planned.keptNewer.size(), 1);
+    EXPECT_EQ(planned.keptNewer.at(0).relative, "a/newer.txt");
+    for (const Page &p : pages) {
+        SCOPED_TRACE(p.name);
+        const QByteArray here = wwwtest::readFile(dir("local/www/") + QString::fromLatin1(p.name));
+        const QByteArray expected = p.here == Here::NewerSameBytes ? QByteArray("same")
+                                    : p.kept                       ? "local " + QByteArray(p.name)
+                                                                   : "shared " + QByteArray(p.name);
+        EXPECT_EQ(here, expected);
+    }
+    // The link was replaced by the file, not written through.
+    EXPECT_FALSE(QFileInfo(dir("local/www/b/link.txt")).isSymLink());
+    EXPECT_EQ(wwwtest::readFile(dir("elsewhere.txt")), "elsewhere");
+}
+
+// The import keeps the newer local page and the export that nobody is asked about keeps a
+// newer shared one; the export the pupil asks for replaces as before.
+TEST_F(CopyTreeTest, importAndUnattendedExport_neverReplaceANewerPage)
+{
+    ServerConfig state;
+    PageStore store;
+    state.localAddress = "10.0.0.7";
+    state.configDir = bdir("config") + '/';
+    state.filesDir = bdir("local") + '/';
+    state.webRoot = state.filesDir + "www/";
+    makeTree(dir("config/10.0.0.7/www"), {{QStringLiteral("s/index.txt"), "shared index"},
+                                          {QStringLiteral("s/news.txt"), "shared news"}});
+    makeTree(dir("local/www"), {{QStringLiteral("s/index.txt"), "local index"}});
+    setModified(bdir("config/10.0.0.7/www/s/index.txt"), 1'000'000'000);
+    setModified(bdir("config/10.0.0.7/www/s/news.txt"), 1'000'000'000);
+    setModified(bdir("local/www/s/index.txt"), 1'000'000'060);
+
+    const CopyTreeResult plan = PlanImport(state);
+    EXPECT_EQ(plan.filesCopied, 1);
+    ASSERT_EQ(plan.keptNewer.size(), 1);
+    EXPECT_EQ(ImportPlanText(plan),
+              QStringLiteral("1 Seite wird geholt.\n1 Seite ist hier neuer und bleibt:\n"
+                             "s/index.txt"));
+    CopyTreeResult copied;
+    QString error;
+    ASSERT_TRUE(ImportSharedPages(state, nullptr, {}, &error, &copied));
+    EXPECT_EQ(wwwtest::readFile(dir("local/www/s/index.txt")), "local index");
+    EXPECT_EQ(wwwtest::readFile(dir("local/www/s/news.txt")), "shared news");
+    EXPECT_EQ(copied.keptNewer.size(), 1);
+
+    // Now the shared news is changed later than the local copy, and a local page is new.
+    wwwtest::writeFile(dir("config/10.0.0.7/www/s/news.txt"), "newer shared news");
+    setModified(bdir("config/10.0.0.7/www/s/news.txt"), 1'000'000'120);
+    wwwtest::writeFile(dir("local/www/s/new.txt"), "new");
+    store.pagesSaved = true;
+    ASSERT_TRUE(ExportLocalPages(state, store, nullptr, &error, &copied, ReplaceRule::UnlessNewer));
+    EXPECT_FALSE(store.pagesSaved);
+    EXPECT_EQ(wwwtest::readFile(dir("config/10.0.0.7/www/s/news.txt")), "newer shared news");
+    EXPECT_EQ(wwwtest::readFile(dir("config/10.0.0.7/www/s/index.txt")), "local index");
+    EXPECT_EQ(wwwtest::readFile(dir("config/10.0.0.7/www/s/new.txt")), "new");
+    ASSERT_EQ(copied.keptNewer.size(), 1);
+    EXPECT_EQ(copied.keptNewer.at(0).relative, "s/news.txt");
+
+    store.pagesSaved = true;
+    ASSERT_TRUE(ExportLocalPages(state, store, nullptr, &error, &copied));
+    EXPECT_EQ(wwwtest::readFile(dir("config/10.0.0.7/www/s/news.txt")), "shared news");
+}
+
+TEST(SyncTexts, whatTheImportSaysItDoesAndDid)
+{
+    const auto kept = [](int count) {
+        QList<KeptFile> files;
+        for (int i = 0; i < count; ++i)
+            files.append({"zoo.de/seite" + QByteArray::number(i + 1) + ".txt",
+                          1'700'000'060'000'000'000, 1'700'000'000'000'000'000});
+        return files;
+    };
+    struct Case
+    {
+        int fetched;
+        int keptCount;
+        const char *plan;
+        const char *done;
+    };
+    const Case cases[] = {
+        {0, 0, "Im Konfigurationsverzeichnis liegen keine Seiten.",
+         "Aus dem Konfigurationsverzeichnis geholt: keine Seite."},
+        {1, 0, "1 Seite wird geholt.", "Aus dem Konfigurationsverzeichnis geholt: 1 Seite."},
+        {3, 1, "3 Seiten werden geholt.\n1 Seite ist hier neuer und bleibt:\nzoo.de/seite1.txt",
+         "Aus dem Konfigurationsverzeichnis geholt: 3 Seiten, 1 Seite hier neuer und behalten."},
+        {0, 2,
+         "Keine Seite wird geholt.\n2 Seiten sind hier neuer und bleiben:\nzoo.de/seite1.txt\n"
+         "zoo.de/seite2.txt",
+         "Aus dem Konfigurationsverzeichnis geholt: keine Seite, 2 Seiten hier neuer und "
+         "behalten."},
+        {2, 7,
+         "2 Seiten werden geholt.\n7 Seiten sind hier neuer und bleiben:\nzoo.de/seite1.txt\n"
+         "zoo.de/seite2.txt\nzoo.de/seite3.txt\nzoo.de/seite4.txt\nzoo.de/seite5.txt\nund 2 "
+         "weitere",
+         "Aus dem Konfigurationsverzeichnis geholt: 2 Seiten, 7 Seiten hier neuer und "
+         "behalten."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plan);
+        CopyTreeResult result;
+        result.filesCopied = c.fetched;
+        result.keptNewer = kept(c.keptCount);
+        EXPECT_EQ(ImportPlanText(result), QString::fromUtf8(c.plan));
+        EXPECT_EQ(ImportDoneText(result), QString::fromUtf8(c.done));
+        EXPECT_EQ(KeptPagesText(result).isEmpty(), c.keptCount == 0);
+    }
+
+    CopyTreeResult one;
+    one.keptNewer = kept(1);
+    const QString when = [](qint64 ns) {
+        return QDateTime::fromMSecsSinceEpoch(ns / 1'000'000)
+            .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }(1'700'000'060'000'000'000);
+    EXPECT_EQ(KeptPagesText(one),
+              QStringLiteral("Diese Seite ist nicht ersetzt worden, weil sie hier später "
+                             "gespeichert wurde als ihre Kopie im Konfigurationsverzeichnis:\n"
+                             "\nzoo.de/seite1.txt\n    hier gespeichert: ")
+                  + when + QStringLiteral("\n    im Konfigurationsverzeichnis: ")
+                  + QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)
+                        .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                  + QStringLiteral("\n\nMit „Konfiguration speichern“, oder mit „Ja“ beim "
+                                   "Beenden, kommt sie ins Konfigurationsverzeichnis."));
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sys/socket.h>
@@ -234,10 +235,13 @@ TEST(ServerSocket, connectionErrors_sendFailureIsFollowedByDisconnect)
 // Three clients, accepted in the order A, B, C, act while the server is busy; then their
 // events come in the order the bytes or ends arrived, not in the order of accepting. An
 // end found right behind a client's bytes comes right after their read; an end without
-// bytes has no arrival time from the kernel and takes the moment it was seen.
+// bytes has no arrival time from the kernel and takes the moment it was seen. A client
+// that connects only while the server is busy (C, when a step connects it) is accepted
+// in the same round as the others' bytes are found, and what it sent before that still
+// comes in its place.
 TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
 {
-    enum class Act { Send, End, Reset };
+    enum class Act { Connect, Send, End, Reset };
     struct Step
     {
         int peer;
@@ -262,6 +266,12 @@ TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
         {"a reset without bytes",
          {{0, Act::Reset}, {1, Act::Send}},
          {"B read b", "A error receive"}},
+        {"bytes and a reset before the connection was accepted",
+         {{2, Act::Connect}, {2, Act::Send}, {2, Act::Reset}, {0, Act::Send}},
+         {"accept", "C read c", "C error receive", "A read a"}},
+        {"bytes before the connection was accepted",
+         {{2, Act::Connect}, {2, Act::Send}, {1, Act::Send}},
+         {"accept", "C read c", "B read b"}},
     };
 
     for (const Case &c : cases) {
@@ -271,8 +281,14 @@ TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
             handlers.names.insert(socket, QByteArray(1, char('A' + handlers.names.size())));
         };
         std::unique_ptr<ServerSocket> server = openServer(&handlers);
+        const bool connectsLate = std::any_of(c.steps.cbegin(), c.steps.cend(),
+                                              [](const Step &s) { return s.act == Act::Connect; });
         std::vector<std::unique_ptr<Peer>> peers;
         for (int i = 0; i < 3; ++i) {
+            if (connectsLate && i == 2) {
+                peers.push_back(nullptr);
+                break;
+            }
             peers.push_back(std::make_unique<Peer>(server->listeningPort()));
             ASSERT_TRUE(peers.back()->valid());
             ASSERT_TRUE(waitFor([&] { return server->connectionCount() == i + 1; }));
@@ -282,8 +298,16 @@ TEST(ServerSocket, eventsOfDifferentConnections_comeInTheOrderTheyArrived)
         // The loop does not run meanwhile. Each step has arrived at the server's kernel
         // before the next one is taken.
         for (const Step &step : c.steps) {
+            if (step.act == Act::Connect) {
+                // The kernel completes the connection; the server has not accepted it yet.
+                peers[size_t(step.peer)] = std::make_unique<Peer>(server->listeningPort());
+                ASSERT_TRUE(peers[size_t(step.peer)]->valid());
+                continue;
+            }
             Peer &peer = *peers[size_t(step.peer)];
             switch (step.act) {
+            case Act::Connect:
+                break;
             case Act::Send:
                 ASSERT_TRUE(peer.send(QByteArray(1, char('a' + step.peer)).constData()));
                 ASSERT_TRUE(peer.waitTakenIn());

@@ -97,6 +97,68 @@ private Q_SLOTS:
         QCOMPARE(seen.defaultButton, QStringLiteral("&Ja"));
     }
 
+    // What Enter answers is the question's: the program's own questions answer Yes, the
+    // ones that guard work whichever choice keeps it. Escape and the window's close stay.
+    // The details stand under the question.
+    void ask_data()
+    {
+        QTest::addColumn<Answer>("enter");
+        QTest::addColumn<bool>("cancellable");
+        QTest::addColumn<int>("key"); // 0: close the window instead
+        QTest::addColumn<Answer>("expected");
+        QTest::addColumn<QString>("defaultButton");
+        QTest::newRow("Enter answers Yes")
+            << Answer::Yes << true << int(Qt::Key_Return) << Answer::Yes << QStringLiteral("&Ja");
+        QTest::newRow("Enter answers No")
+            << Answer::No << false << int(Qt::Key_Return) << Answer::No << QStringLiteral("&Nein");
+        QTest::newRow("Enter answers No, Escape still cancels")
+            << Answer::No << true << int(Qt::Key_Escape) << Answer::Cancel
+            << QStringLiteral("&Nein");
+        QTest::newRow("Enter answers No, closing cancels")
+            << Answer::No << false << 0 << Answer::Cancel << QStringLiteral("&Nein");
+    }
+    void ask()
+    {
+        QFETCH(Answer, enter);
+        QFETCH(bool, cancellable);
+        QFETCH(int, key);
+        QFETCH(Answer, expected);
+        QFETCH(QString, defaultButton);
+        Seen seen;
+        QString details;
+        onNextBox(&seen, [key, &details](QMessageBox *box) {
+            details = box->informativeText();
+            if (key == 0)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key(key));
+        });
+        www::Question question;
+        question.text = QStringLiteral("Datei x existiert bereits.\rErsetzen ?");
+        question.cancellable = cancellable;
+        question.enter = enter;
+        question.details = QStringLiteral("eins\rzwei");
+        www::DialogSeam::arm();
+        QCOMPARE(www::Ask(nullptr, question), expected);
+        QCOMPARE(seen.text, QStringLiteral("Datei x existiert bereits.\nErsetzen ?"));
+        QCOMPARE(seen.defaultButton, defaultButton);
+        QCOMPARE(details, QStringLiteral("eins\nzwei"));
+        QCOMPARE(www::DialogSeam::questionDetails(), QStringList {QStringLiteral("eins\nzwei")});
+    }
+
+    void note_realBox()
+    {
+        www::DialogSeam::arm();
+        Seen seen;
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        www::ShowNote(nullptr, QStringLiteral("Diese Seite ist nicht ersetzt worden\r…"));
+        QCOMPARE(seen.title, QStringLiteral("WWW-Server"));
+        QCOMPARE(seen.icon, QMessageBox::Information);
+        QCOMPARE(seen.text, QStringLiteral("Diese Seite ist nicht ersetzt worden\n…"));
+        QCOMPARE(seen.buttons.size(), 1);
+        QCOMPARE(www::DialogSeam::notes(), QStringList {seen.text});
+    }
+
     void question_showsLoneCrAsLineBreaks()
     {
         Seen seen;

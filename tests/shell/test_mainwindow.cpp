@@ -485,20 +485,26 @@ private Q_SLOTS:
     // right behind V or once the message has opened. With A's request in front of V's,
     // V's read and its error are raised inside A's handler, as it lets events run before
     // its own delay: the message then opens deep inside two handlers. Y was accepted
-    // before V, so only the order on the wire puts V's read and error first.
+    // before V, so only the order on the wire puts V's read and error first. When V
+    // connects only during the delay, the server learns of its connection in the same
+    // round as of Y's request: V's bytes and reset, there before Y's, still come first, so
+    // that the message does not open inside Y's handler and hold Y's answer back.
     void connectionError_otherClientsAnsweredWhileTheMessageIsOpen_data()
     {
         QTest::addColumn<bool>("vInsideA");
         QTest::addColumn<bool>("yAfterTheMessageOpened");
-        QTest::newRow("Y right behind V") << false << false;
-        QTest::newRow("Y once the message is open") << false << true;
-        QTest::newRow("V inside A, Y once the message is open") << true << true;
+        QTest::addColumn<bool>("vConnectsInTheDelay");
+        QTest::newRow("Y right behind V") << false << false << false;
+        QTest::newRow("Y once the message is open") << false << true << false;
+        QTest::newRow("V inside A, Y once the message is open") << true << true << false;
+        QTest::newRow("V connects in the delay, Y right behind V") << false << false << true;
     }
 
     void connectionError_otherClientsAnsweredWhileTheMessageIsOpen()
     {
         QFETCH(bool, vInsideA);
         QFETCH(bool, yAfterTheMessageOpened);
+        QFETCH(bool, vConnectsInTheDelay);
         ShellFixture f;
         for (const char *name : {"w", "a", "v", "y"})
             ShellFixture::write(f.filesDir + "www/" + name + "/index.txt",
@@ -517,9 +523,12 @@ private Q_SLOTS:
             yPeer.emplace(f.port());
         wwwtest::LoopbackPeer wPeer(f.port());
         wwwtest::LoopbackPeer aPeer(f.port());
-        wwwtest::LoopbackPeer vPeer(f.port());
-        QVERIFY(wPeer.valid() && aPeer.valid() && vPeer.valid());
-        QTRY_COMPARE(w.service().socket().connectionCount(), yPeer ? 4 : 3);
+        std::optional<wwwtest::LoopbackPeer> vPeer;
+        if (!vConnectsInTheDelay)
+            vPeer.emplace(f.port());
+        QVERIFY(wPeer.valid() && aPeer.valid() && (!vPeer || vPeer->valid()));
+        QTRY_COMPARE(w.service().socket().connectionCount(),
+                     2 + int(bool(yPeer)) + int(bool(vPeer)));
 
         bool blocked = false;
         w.service().setSleep([&](int) {
@@ -531,11 +540,15 @@ private Q_SLOTS:
                 return;
             }
             // Each act has arrived at the server's kernel before the next.
-            QVERIFY(vPeer.send("REQUEST:v"));
-            QVERIFY(vPeer.waitTakenIn());
-            QVERIFY(vPeer.resetAndWaitTakenIn());
-            if (!yAfterTheMessageOpened)
+            if (!vPeer)
+                vPeer.emplace(f.port());
+            QVERIFY(vPeer->send("REQUEST:v"));
+            QVERIFY(vPeer->waitTakenIn());
+            QVERIFY(vPeer->resetAndWaitTakenIn());
+            if (!yAfterTheMessageOpened) {
                 QVERIFY(yPeer->send("REQUEST:y"));
+                QVERIFY(yPeer->waitTakenIn());
+            }
         });
         // With V inside A: V asks while A's handler lets events run, and resets while its
         // own handler does, so that its read is raised in A's round and its error in its
@@ -544,10 +557,10 @@ private Q_SLOTS:
         w.service().setProcessEvents([&] {
             ++rounds;
             if (vInsideA && rounds == 2) { // A's
-                QVERIFY(vPeer.send("REQUEST:v"));
-                QVERIFY(vPeer.waitTakenIn());
+                QVERIFY(vPeer->send("REQUEST:v"));
+                QVERIFY(vPeer->waitTakenIn());
             } else if (vInsideA && rounds == 3) { // V's
-                QVERIFY(vPeer.resetAndWaitTakenIn());
+                QVERIFY(vPeer->resetAndWaitTakenIn());
             }
             www::ProcessPendingEvents();
         });

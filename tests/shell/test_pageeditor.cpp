@@ -7,11 +7,14 @@
 #include "text/Cp1252.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 using www::Answer;
 using www::DialogSeam;
@@ -188,6 +191,89 @@ private Q_SLOTS:
             QCOMPARE(readAll(other), secondName ? QByteArray("neu") : QByteArray("<missing>"));
             QCOMPARE(w.pageFile(), secondName ? other : QByteArray());
         }
+    }
+
+    // The editor's commands have their usual shortcuts, shown in the menu beside the
+    // underlined letters, and they work while the pupil types.
+    void fileMenuShortcuts()
+    {
+        const struct
+        {
+            const char *action;
+            const char *caption;
+            QKeySequence shortcut;
+        } items[] = {
+            {"newPage", "&Neu", QKeySequence(Qt::CTRL | Qt::Key_N)},
+            {"openPage", "Ö&ffnen ...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {"savePage", "&Speichern", QKeySequence(Qt::CTRL | Qt::Key_S)},
+            {"savePageAs", "Speichern &unter ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+            {"saveConfiguration", "&Konfiguration speichern", QKeySequence()},
+            {"quit", "&Beenden", QKeySequence()},
+        };
+        ShellFixture f;
+        f.start();
+        ServerWindow &w = *f.form;
+        for (const auto &item : items) {
+            QCOMPARE(actionOf(w, item.action)->text(), QString::fromUtf8(item.caption));
+            QCOMPARE(actionOf(w, item.action)->shortcut(), item.shortcut);
+        }
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QByteArray page = f.filesDir + "www/seite.txt";
+        ShellFixture::write(page, "alt");
+        QPlainTextEdit *editor = editorOf(w);
+        editor->setFocus();
+        FileDialogSeam::setNextFile(QFile::decodeName(page));
+        QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(w.pageFile(), page);
+        QTest::keyClicks(editor, QStringLiteral("neu "));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(readAll(page), QByteArrayLiteral("neu alt"));
+        FileDialogSeam::setNextCancel();
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(FileDialogSeam::uses().size(), 2);
+        QCOMPARE(FileDialogSeam::uses().last().dialog, QStringLiteral("savePageDialog"));
+        QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), QString());
+        QCOMPARE(w.pageFile(), QByteArray());
+        QCOMPARE(DialogSeam::questions(), QStringList());
+    }
+
+    // Enter at a question that guards work keeps it: at "Ersetzen ?" the file that is there
+    // stays and the dialog comes back; at the question about typed text the text is saved.
+    void enterKeepsTheWork()
+    {
+        ShellFixture f;
+        f.start();
+        ServerWindow &w = *f.form;
+        w.show();
+        const QByteArray path = f.filesDir + "www/index.txt";
+        ShellFixture::write(path, "alte Seite\r\n");
+        DialogSeam::arm();
+        const auto enterAtTheNextQuestion = [] {
+            QTimer::singleShot(0, qApp, [] {
+                QTRY_VERIFY(QApplication::activeModalWidget());
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+            });
+        };
+        editorOf(w)->setPlainText(QStringLiteral("neu"));
+        FileDialogSeam::setNextFile(QFile::decodeName(path));
+        FileDialogSeam::setNextCancel();
+        enterAtTheNextQuestion();
+        actionOf(w, "savePageAs")->trigger();
+        QCOMPARE(DialogSeam::questions().size(), 1);
+        QCOMPARE(readAll(path), QByteArrayLiteral("alte Seite\r\n"));
+        QCOMPARE(FileDialogSeam::uses().size(), 2);
+
+        FileDialogSeam::setNextFile(QFile::decodeName(path));
+        actionOf(w, "openPage")->trigger();
+        QTest::keyClicks(editorOf(w), QStringLiteral("getippt "));
+        enterAtTheNextQuestion();
+        actionOf(w, "newPage")->trigger();
+        QCOMPARE(DialogSeam::questions().size(), 2);
+        QCOMPARE(readAll(path), QByteArrayLiteral("getippt alte Seite\r\n"));
+        QCOMPARE(editorOf(w)->toPlainText(), QString());
     }
 
     // Text typed since the last load or save is not thrown away without a question: "Neu"

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +203,63 @@ TEST(WwwServer, withoutDisplay_saysSoInGermanAndEndsWithStatusOne)
                                               "Desktop")))
         << r.err.data();
     EXPECT_TRUE(err.contains(QStringLiteral("www-serverd"))) << r.err.data();
+}
+
+// SIGTERM (a logout or shutdown that asks nobody) ends the desktop program with status 0
+// while it serves, asking nothing and writing nothing: no page was saved. (What it copies
+// when pages were saved, and the log, are tested in the window's own test.)
+TEST(WwwServer, sigterm_endsWithStatusZeroWithoutAQuestion)
+{
+    wwwtest::TemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + QLatin1Char('/');
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("program")));
+    ASSERT_TRUE(
+        QFile::copy(programPath("www-server"), root + QStringLiteral("program/www-server")));
+    ASSERT_TRUE(wwwtest::writeFile(root + QStringLiteral("program/Tavrix.INI"),
+                                   "[Config]\r\nPfad=" + QFile::encodeName(root) + "config/\r\n"));
+    const QByteArray ini = "[common]\r\nwww-port=" + QByteArray::number(port)
+                           + "\r\nwww-files=" + QFile::encodeName(root)
+                           + "files/\r\n[127.0.0.1]\r\nDomain=zoo.de\r\nPlatz=3\r\n";
+    ASSERT_TRUE(wwwtest::writeFile(root + QStringLiteral("config/www.ini"), ini));
+    // Shared pages: the program asks the import question at its first tick.
+    ASSERT_TRUE(
+        wwwtest::writeFile(root + QStringLiteral("config/127.0.0.1/www/zoo.de/index.txt"), "Zoo"));
+    ASSERT_TRUE(
+        wwwtest::writeFile(root + QStringLiteral("files/www/zoo.de/index.txt"), "Zoo hier"));
+
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    server.setProcessEnvironment(env);
+    server.start(root + QStringLiteral("program/www-server"), {QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    // Serving: a request is answered (while the question may be open).
+    QByteArray frame;
+    ASSERT_TRUE(wwwtest::waitWithoutLoop(
+        [&] {
+            const int fd = wwwtest::connectLoopback(port);
+            if (fd < 0)
+                return false;
+            frame = wwwtest::askOnSocket(fd, "REQUEST:zoo.de");
+            ::close(fd);
+            return !frame.isEmpty();
+        },
+        20000));
+    EXPECT_TRUE(frame.contains("Zoo hier")) << frame.constData();
+
+    server.terminate(); // SIGTERM
+    ASSERT_TRUE(server.waitForFinished(20000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0) << server.readAllStandardError().constData();
+    EXPECT_EQ(wwwtest::readFile(root + QStringLiteral("config/www.ini")), ini);
+    EXPECT_EQ(wwwtest::readFile(root + QStringLiteral("config/127.0.0.1/www/zoo.de/index.txt")),
+              "Zoo");
+    EXPECT_EQ(wwwtest::readFile(root + QStringLiteral("files/www/zoo.de/index.txt")), "Zoo hier");
 }
 
 // ---- www-serverd and www-client together ----------------------------------------------
