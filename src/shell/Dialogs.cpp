@@ -96,7 +96,7 @@ QString ShownLines(const QString &text)
     return shown;
 }
 
-Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
+Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable, Answer enterAnswer)
 {
     const QString shown = ShownLines(text);
     DialogSeam::record(DialogSeam::s_questions, shown);
@@ -120,7 +120,9 @@ Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable)
     no->setObjectName(QStringLiteral("Nein"));
     if (cancel)
         cancel->setObjectName(QStringLiteral("Abbrechen"));
-    box->setDefaultButton(yes);
+    box->setDefaultButton(enterAnswer == Answer::No                 ? no
+                          : enterAnswer == Answer::Cancel && cancel ? cancel
+                                                                    : yes);
     box->setEscapeButton(cancel ? cancel : no);
     box->exec();
     if (!box)

@@ -20,9 +20,11 @@ namespace www {
 enum class Answer { Yes, No, Cancel };
 
 // The confirmation question: title "Bestätigung", question icon, "&Ja" and "&Nein", plus
-// "Abbrechen" when cancellable. Enter answers Yes; Escape answers Cancel when offered and
-// No otherwise; closing the box's window answers Cancel.
-Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable);
+// "Abbrechen" when cancellable. Enter answers Yes, or enterAnswer where a question of our
+// own lets Enter keep the pupil's work; Escape answers Cancel when offered and No
+// otherwise; closing the box's window answers Cancel.
+Answer ConfirmQuestion(QWidget *parent, const QString &text, bool cancellable,
+                       Answer enterAnswer = Answer::Yes);
 
 // The default error report: the application's title, an error icon, ErrorReportText of
 // the message (the full stop), and one OK button.
@@ -62,7 +64,7 @@ public:
     static QStringList messages();
 
 private:
-    friend Answer ConfirmQuestion(QWidget *, const QString &, bool);
+    friend Answer ConfirmQuestion(QWidget *, const QString &, bool, Answer);
     friend void ShowErrorReport(QWidget *, const QString &);
     friend void ShowMessage(QWidget *, const QString &);
     static void record(QStringList &list, const QString &text);
