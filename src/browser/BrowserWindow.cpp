@@ -233,6 +233,10 @@ void BrowserWindow::buildWidgets()
         "QLabel { background: #fff4c2; color: #3d3200; border-bottom: 1px solid #d9c66b;"
         " padding: 6px 10px; }"));
     m_notice->hide();
+    // A notice may name other machines as links (a name that two have).
+    m_notice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_notice, &QLabel::linkActivated, this,
+            [this](const QString &link) { messageLinkClicked(QUrl(link)); });
     layout->addWidget(m_notice);
 
     m_stack = new QStackedWidget(central);

@@ -97,6 +97,16 @@ private Q_SLOTS:
         QCOMPARE(seen.defaultButton, QStringLiteral("&Ja"));
     }
 
+    // A question of our own may let Enter keep the pupil's work: Enter then answers No.
+    void question_enterCanAnswerNo()
+    {
+        Seen seen;
+        onNextBox(&seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        QCOMPARE(www::ConfirmQuestion(nullptr, QStringLiteral("frage"), false, Answer::No),
+                 Answer::No);
+        QCOMPARE(seen.defaultButton, QStringLiteral("&Nein"));
+    }
+
     void question_showsLoneCrAsLineBreaks()
     {
         Seen seen;
