@@ -29,9 +29,11 @@ EditorLineFacts GatherEditorLineFacts(const EditorLineInputs &in)
         facts.folderReached = NameLeadsTo(in.roster, folderOf(facts.page.target), in.ownAddress);
     facts.startPageMissing =
         !facts.page.folder.isEmpty() && StartPageOf(in.webRoot, in.typedName).isEmpty();
-    if (!in.earlierName.isEmpty())
+    // Pages never move to a name that another machine has.
+    const bool movable = facts.name.others.isEmpty();
+    if (movable && !in.earlierName.isEmpty())
         facts.move = OfferToMovePages(in.webRoot, in.earlierName, in.typedName);
-    if (!facts.move && facts.page.kind == PageAddress::Kind::OtherServer)
+    if (movable && !facts.move && facts.page.kind == PageAddress::Kind::OtherServer)
         facts.move = OfferToMovePages(in.webRoot, folderOf(facts.page.target), in.typedName);
     if (facts.move)
         facts.pagesLeftIn = posix::joinPath(in.webRoot, facts.move->from) + '/';

@@ -46,7 +46,7 @@ struct EditorLineInputs
 
 // Looks at the web root and judges the name: the facts of the line. The move is offered
 // for the earlier name's folder, else for the folder of another name the editor's page
-// lies in.
+// lies in, and never to a name another machine has.
 EditorLineFacts GatherEditorLineFacts(const EditorLineInputs &inputs);
 
 struct EditorLine

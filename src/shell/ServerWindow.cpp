@@ -535,6 +535,8 @@ void ServerWindow::showLine(const QString &text, const QColor &colour, const QSt
                 + QStringLiteral("</a>");
         m_pageAddressText += QLatin1Char(' ') + linkText;
     }
+    // In the Tab chain only while it offers something to do.
+    m_pageAddress->setFocusPolicy(linkText.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     m_pageAddress->setText(html);
 }
 

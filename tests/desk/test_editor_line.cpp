@@ -281,6 +281,13 @@ TEST_F(OnDisk, renamedServer_linesAndOffersTheMove)
     EXPECT_EQ(facts.move->to, "lena.de");
     EXPECT_EQ(www::MoveOfferText(*facts.move), QStringLiteral("Seiten nach lena.de verschieben"));
 
+    // Not to a name another machine has.
+    www::EditorLineInputs doubled = in;
+    doubled.typedName = "zoo.de";
+    EXPECT_FALSE(www::GatherEditorLineFacts(doubled).move);
+    doubled.typedName = "zoo2.de";
+    EXPECT_TRUE(www::GatherEditorLineFacts(doubled).move);
+
     // The editor's file follows the move; the folder is moved whole.
     QByteArray moved;
     QString error;
