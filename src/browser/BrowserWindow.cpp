@@ -233,6 +233,10 @@ void BrowserWindow::buildWidgets()
         "QLabel { background: #fff4c2; color: #3d3200; border-bottom: 1px solid #d9c66b;"
         " padding: 6px 10px; }"));
     m_notice->hide();
+    // A notice may name other machines as links (a name that two have).
+    m_notice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_notice, &QLabel::linkActivated, this,
+            [this](const QString &link) { messageLinkClicked(QUrl(link)); });
     layout->addWidget(m_notice);
 
     m_stack = new QStackedWidget(central);
@@ -746,17 +750,19 @@ void BrowserWindow::updateServerList(bool force)
             m_serverList, {text(machine.address),
                            text(machine.name) + (given2 ? QStringLiteral(" (doppelt)") : QString()),
                            text(machine.platz)});
-        // A server is opened by its name; one without a name by its address, which the
-        // server there answers with its own start page.
-        item->setData(0, Qt::UserRole, machine.name.isEmpty() ? machine.address : machine.name);
+        // A server is opened by its name; one without a name, or with a name another
+        // machine has too, by its address, which the server there answers with its own
+        // start page.
+        item->setData(0, Qt::UserRole, m_names.targetOf(machine));
         item->setData(1, Qt::UserRole, given2);
         if (given2) {
             const Resolution first = m_names.resolve(machine.name);
             item->setIcon(1, twice);
             item->setForeground(1, QColor(0xa3, 0x3a, 0x00));
             item->setToolTip(1, QStringLiteral("Diesen Namen haben mehrere Rechner. Wer ihn "
-                                               "eingibt, kommt zu %1 (dem ersten in www.ini).")
-                                    .arg(text(first.address)));
+                                               "eingibt, kommt zu %1 (dem ersten in www.ini). "
+                                               "Ein Doppelklick hier öffnet %2 über die Adresse.")
+                                    .arg(text(first.address), text(machine.address)));
         }
     }
     updateOnline();

@@ -131,18 +131,41 @@ bool oneEditApart(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
+QByteArray NameService::targetOf(const ClassMachine &machine) const
+{
+    return machine.name.isEmpty() || nameGivenTwice(machine) ? machine.address : machine.name;
+}
+
+namespace {
+
+// Whether a and b (lower-cased) have the same text before their last dot, not empty, and
+// differ after it: "pferde.com" and "pferde.de".
+bool otherEnding(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype dotA = a.lastIndexOf('.');
+    const qsizetype dotB = b.lastIndexOf('.');
+    return dotA > 0 && dotA == dotB && a.first(dotA) == b.first(dotB) && a != b;
+}
+
+// Whether the known name (lower-cased) is close to what was typed (lower-cased).
+bool closeTo(QByteArrayView known, QByteArrayView typed)
+{
+    return oneEditApart(known, typed) || (known.startsWith(typed) && known.size() > typed.size())
+           || otherEnding(known, typed);
+}
+
+} // namespace
+
 QList<QByteArray> NameService::suggestionsFor(const QByteArray &serverPart) const
 {
     const QByteArray wanted = AsciiLower(CleanServerName(serverPart));
-    if (wanted.isEmpty())
+    if (wanted.isEmpty() || m_namesGiven.contains(wanted))
         return {};
     const QByteArray withoutWww = wanted.startsWith("www.") ? wanted.sliced(4) : QByteArray();
     QList<QByteArray> found;
     for (const QByteArray &name : serverNames()) {
         const QByteArray folded = AsciiLower(name);
-        if (folded == wanted)
-            continue;
-        if (oneEditApart(folded, wanted) || (!withoutWww.isEmpty() && folded == withoutWww))
+        if (closeTo(folded, wanted) || (!withoutWww.isEmpty() && folded == withoutWww))
             found.append(name);
     }
     return found;
@@ -162,8 +185,20 @@ Resolution NameService::resolve(const QByteArray &serverPart)
         for (const ClassMachine &machine : std::as_const(m_machines)) {
             if (machine.address == serverPart) {
                 result.name = machine.name;
+                result.platz = machine.platz;
                 break;
             }
+        }
+        if (result.name.isEmpty())
+            return result;
+        // The name of the machine, when others have it too, leads to the first of them.
+        for (const ClassMachine &machine : std::as_const(m_machines)) {
+            if (!EqualsIgnoringAsciiCase(machine.name, result.name))
+                continue;
+            if (result.nameLeadsTo.isEmpty())
+                result.nameLeadsTo = machine.address;
+            if (machine.address != serverPart)
+                result.namesakes.append(machine);
         }
         return result;
     }
@@ -174,11 +209,13 @@ Resolution NameService::resolve(const QByteArray &serverPart)
             continue;
         if (result.kind == Resolution::Kind::Name) {
             result.alsoNamedSo.append(machine.address);
+            result.namesakes.append(machine);
             continue;
         }
         result.kind = Resolution::Kind::Name;
         result.address = machine.address;
         result.name = machine.name;
+        result.platz = machine.platz;
     }
     if (result.kind != Resolution::Kind::Name)
         result.kind = Resolution::Kind::Unknown;

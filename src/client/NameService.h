@@ -36,6 +36,13 @@ struct Resolution
                         // of the machine with that address, when www.ini has one
     QList<QByteArray> alsoNamedSo; // Name: further addresses with the same name, in file
                                    // order; the first machine in the file wins
+    QByteArray platz;              // Name, Address: the seat of that machine in www.ini
+    // Name, Address: the other machines of www.ini with that machine's server name, in file
+    // order (for Name the ones of alsoNamedSo), with their names and seats.
+    QList<ClassMachine> namesakes;
+    // Address: where a look-up of the machine's server name leads, the first machine in
+    // www.ini with it; empty when the machine has no name there.
+    QByteArray nameLeadsTo;
 };
 
 // The class's name service: the machines, server names and port of www.ini in the
@@ -78,9 +85,18 @@ public:
     // (compared as names are resolved: without regard to ASCII letter case).
     bool nameGivenTwice(const ClassMachine &machine) const;
 
-    // Known server names close to a name the class does not have, for "Meinten Sie ...?":
-    // those one edit away (a letter added, left out, changed, or two neighbours swapped,
-    // letter case aside), and the name without a leading "www.". Each once, in file order.
+    // What an entry of the class list opens: the machine's server name, or its address
+    // when it has no name or shares it with another machine (a look-up of the name reaches
+    // only the first of them). The server there answers its address with the start page
+    // of its own server name.
+    QByteArray targetOf(const ClassMachine &machine) const;
+
+    // Known server names close to a name the class does not have, for "Meintest du ...?",
+    // letter case aside: those one edit away (a letter added, left out, changed, or two
+    // neighbours swapped), those the typed text is the start of ("pferde" of
+    // "pferde.de"), those that differ from it only after the last dot ("pferde.com" and
+    // "pferde.de"), and the name without a leading "www.". Each once, in file order;
+    // nothing for a name the class has.
     QList<QByteArray> suggestionsFor(const QByteArray &serverPart) const;
 
 private:

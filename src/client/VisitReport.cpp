@@ -93,6 +93,65 @@ VisitReport pageWithNotice(const QList<QByteArray> &lines, const QString &title,
     return report;
 }
 
+// A machine as the messages name it among others: "10.0.0.12 (Platz 5)", the address
+// alone when www.ini gives no seat.
+QString machineLabel(const QByteArray &address, const QByteArray &platz)
+{
+    return platz.isEmpty() ? fromCp1252(address)
+                           : fromCp1252(address) + QStringLiteral(" (Platz ") + fromCp1252(platz)
+                                 + QLatin1Char(')');
+}
+
+// The other machines of a name given twice, each a link to its start page by address.
+QList<ReportSpan> namesakeLinks(const QList<ClassMachine> &machines)
+{
+    QList<ReportSpan> spans;
+    for (qsizetype i = 0; i < machines.size(); ++i) {
+        if (i > 0)
+            spans.append(
+                text(i + 1 == machines.size() ? QStringLiteral(" und ") : QStringLiteral(", ")));
+        spans.append(link(machines[i].address, fromCp1252(machines[i].address)));
+        if (!machines[i].platz.isEmpty())
+            spans.append(text(QStringLiteral(" (Platz ") + fromCp1252(machines[i].platz)
+                              + QLatin1Char(')')));
+    }
+    return spans;
+}
+
+// For a visit of a server name that more than one machine has: which machine answered
+// and which others have the name, with links that open those by address. Empty when the
+// name is not given twice.
+ReportText namesakesText(const Resolution &r)
+{
+    if (r.namesakes.isEmpty() || r.name.isEmpty())
+        return {};
+    const QString name = fromCp1252(r.name);
+    const QString answered = machineLabel(r.address, r.platz);
+    if (r.kind == Resolution::Kind::Name) {
+        QList<ReportSpan> spans {text(QStringLiteral("Den Namen ") + name
+                                      + QStringLiteral(" haben mehrere Rechner. Geantwortet hat ")
+                                      + answered
+                                      + QStringLiteral(", der erste mit diesem Namen in www.ini; "
+                                                       "den Namen hat auch "))};
+        spans.append(namesakeLinks(r.namesakes));
+        spans.append(text(QStringLiteral(" – ein Klick öffnet die Startseite dort.")));
+        return {paragraph(spans)};
+    }
+    QList<ReportSpan> spans {text(QStringLiteral("Diese Antwort kommt von ") + answered
+                                  + QStringLiteral(". Den Namen ") + name
+                                  + QStringLiteral(" hat auch "))};
+    spans.append(namesakeLinks(r.namesakes));
+    if (r.nameLeadsTo != r.address)
+        spans.append(text(QStringLiteral(". Wer ") + name + QStringLiteral(" eingibt, kommt zu ")
+                          + fromCp1252(r.nameLeadsTo)
+                          + QStringLiteral(", dem ersten mit diesem Namen in www.ini.")));
+    else
+        spans.append(text(QStringLiteral(". Wer ") + name
+                          + QStringLiteral(" eingibt, kommt hierher: Dieser Rechner steht als "
+                                           "erster mit dem Namen in www.ini.")));
+    return {paragraph(spans)};
+}
+
 QString megabytes(qsizetype bytes)
 {
     return QLocale(QLocale::German).toString(double(bytes) / (1024.0 * 1024.0), 'g', 3)
@@ -129,7 +188,8 @@ ReportText classServers(const NameService &names)
         QString rest = QStringLiteral(" – ") + fromCp1252(machine.address);
         if (!machine.platz.isEmpty())
             rest += QStringLiteral(", Platz ") + fromCp1252(machine.platz);
-        list.items.append({link(machine.name, fromCp1252(machine.name)), text(rest)});
+        // A name given twice opens each machine by its address.
+        list.items.append({link(names.targetOf(machine), fromCp1252(machine.name)), text(rest)});
     }
     if (list.items.isEmpty())
         return {paragraph({text(QStringLiteral("In dieser Klasse hat noch kein Server einen "
@@ -309,6 +369,13 @@ VisitReport ReportVisit(const VisitFacts &facts)
 
     switch (frame.kind) {
     case ResponseFrame::Kind::Page:
+        if (ReportText doubled = namesakesText(facts.resolution); !doubled.isEmpty()) {
+            VisitReport report = page(frame.lines);
+            report.kind = VisitReport::Kind::PageWithNotice;
+            report.title = QStringLiteral("Name doppelt vergeben");
+            report.text = std::move(doubled);
+            return report;
+        }
         return page(frame.lines);
     case ResponseFrame::Kind::NotFound: {
         ReportText body;
@@ -334,6 +401,8 @@ VisitReport ReportVisit(const VisitFacts &facts)
                                                        "vielleicht ")),
                                    link(byName, fromCp1252(byName)), text(QStringLiteral("."))}));
         }
+        // The page may be on another machine of the same name, which a name never reaches.
+        body.append(namesakesText(facts.resolution));
         return message(QStringLiteral("Seite nicht gefunden"), body);
     }
     case ResponseFrame::Kind::Error: {
@@ -380,7 +449,7 @@ VisitReport ReportUnresolved(const Resolution &resolution, const NameService &na
                                 text(QStringLiteral(" gibt es in dieser Klasse nicht."))})};
     // A typing error is the usual cause: the names close to it come first, as links.
     if (const QList<QByteArray> close = names.suggestionsFor(resolution.server); !close.isEmpty()) {
-        QList<ReportSpan> spans {text(QStringLiteral("Meinten Sie "))};
+        QList<ReportSpan> spans {text(QStringLiteral("Meintest du "))};
         for (qsizetype i = 0; i < close.size(); ++i) {
             if (i > 0)
                 spans.append(

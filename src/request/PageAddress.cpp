@@ -51,6 +51,13 @@ QByteArray ServerFolder(const QByteArray &webRoot, const QByteArray &serverName)
     return posix::joinPath(webRoot, name) + '/';
 }
 
+QByteArray StartPageOf(const QByteArray &webRoot, const QByteArray &serverName)
+{
+    if (ServerFolder(webRoot, serverName).isEmpty())
+        return {};
+    return ResolvePagePath(webRoot, MapTargetToPath(CleanRequestTarget(serverName)));
+}
+
 QByteArray ExistingServerFolder(const QByteArray &webRoot, const QByteArray &serverName)
 {
     const QByteArray folder = ServerFolder(webRoot, serverName);

@@ -43,6 +43,10 @@ QString PageAddressText(const PageAddress &address);
 // or "..").
 QByteArray ServerFolder(const QByteArray &webRoot, const QByteArray &serverName);
 
+// The page a request for serverName alone finds (the "index.txt" of its folder, found as
+// the request service finds it), or empty when there is none yet.
+QByteArray StartPageOf(const QByteArray &webRoot, const QByteArray &serverName);
+
 // The folder that requests for serverName reach, when there is one: the one spelt like the
 // name, else the first in byte order whose name differs from it in letter case only, as
 // the request service looks it up. Empty when there is none (or the name cannot be one).

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "shell/ServerWindow.h"
 
+#include "desk/EditorLine.h"
 #include "request/PageAddress.h"
 #include "settings/LocalAddress.h"
 #include "settings/ServerConfig.h"
@@ -161,8 +162,9 @@ void ServerWindow::buildControls()
 {
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
-    // The panels above, the line that tells the page's address below them.
-    client->setFixedSize(632, 411);
+    // The panels above, the line that tells the page's address below them (three lines of
+    // text: the address, the start page, the name in the class list).
+    client->setFixedSize(632, 425);
     setCentralWidget(client);
 
     QFrame *editorPanel = MakePanel(client, "editorPanel", QRect(8, 0, 321, 377));
@@ -220,11 +222,16 @@ void ServerWindow::buildControls()
 
     m_pageAddress = new QLabel(client);
     m_pageAddress->setObjectName(QStringLiteral("pageAddress"));
-    m_pageAddress->setGeometry(8, 379, 616, 30);
-    m_pageAddress->setTextFormat(Qt::PlainText);
+    m_pageAddress->setGeometry(8, 379, 616, 44);
+    // Rich text for the one link it may hold, the offer to move the pages; every other
+    // text in it is escaped.
+    m_pageAddress->setTextFormat(Qt::RichText);
     m_pageAddress->setWordWrap(true);
     m_pageAddress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_pageAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pageAddress->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                           | Qt::LinksAccessibleByKeyboard);
+    connect(m_pageAddress, &QLabel::linkActivated, this,
+            [this] { handle([this] { movePages(); }); });
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setObjectName(QStringLiteral("noticeTimer"));
     m_noticeTimer->setSingleShot(true);
@@ -325,6 +332,8 @@ void ServerWindow::startUp()
     // they set).
     const ServerStartup startup = ReadServerConfig(m_options.programDir, m_state.localAddress);
     static_cast<ServerConfig &>(m_state) = startup.config;
+    m_savedName = startup.domain;
+    readRoster();
     m_serverName->setText(fromCp1252(startup.domain));
     m_seat->setText(fromCp1252(startup.platz));
     m_delay->setValue(startup.delay);
@@ -364,6 +373,9 @@ void ServerWindow::startClassAnnouncements()
     // Direct: it only counts, and defers what takes time until the frame has left.
     connect(&m_service, &RequestService::requestAnswered, m_classView.get(),
             &ClassAnnouncements::requestAnswered);
+    // The same look at www.ini tells the line under the editor what the class list says.
+    connect(&m_classView->watcher(), &ClassSettingsWatcher::fileChanged, this,
+            [this] { handle([this] { rosterChanged(); }); });
     m_classView->start();
 }
 
@@ -562,38 +574,60 @@ void ServerWindow::markSettingsChanged()
 void ServerWindow::onServerNameEdited()
 {
     markSettingsChanged();
+    rememberEarlierName();
     updatePageAddress();
 }
 
 QString ServerWindow::pageAddressText() const
 {
-    return m_pageAddress->text();
+    return m_pageAddressText;
 }
 
 void ServerWindow::updatePageAddress()
 {
     m_noticeTimer->stop();
-    const PageAddress address =
-        AddressOfPage(m_state.webRoot, toCp1252(m_serverName->text()), m_pageFile);
-    // Green where classmates find the page, dark orange where they do not.
+    EditorLineInputs inputs;
+    inputs.webRoot = m_state.webRoot;
+    inputs.ownAddress = m_state.localAddress;
+    inputs.typedName = toCp1252(m_serverName->text());
+    inputs.savedName = m_savedName;
+    inputs.pageFile = m_pageFile;
+    inputs.earlierName = m_earlierName;
+    inputs.roster = m_roster;
+    const EditorLineFacts facts = GatherEditorLineFacts(inputs);
+    const EditorLine line = ComposeEditorLine(facts);
+    m_moveOffer = facts.move;
+    // Green where classmates find the page, dark orange where they do not or the name is
+    // amiss.
     QColor colour = palette().color(QPalette::WindowText);
-    if (address.kind == PageAddress::Kind::Reachable)
+    if (line.tone == EditorLine::Tone::Good)
         colour = QColor(0x1b, 0x5e, 0x20);
-    else if (address.kind != PageAddress::Kind::Unsaved)
+    else if (line.tone == EditorLine::Tone::Warning)
         colour = QColor(0xa3, 0x3a, 0x00);
+    showLine(line.text, colour, m_moveOffer ? MoveOfferText(*m_moveOffer) : QString());
+}
+
+void ServerWindow::showLine(const QString &text, const QColor &colour, const QString &linkText)
+{
     QPalette pal = m_pageAddress->palette();
     pal.setColor(QPalette::WindowText, colour);
     m_pageAddress->setPalette(pal);
-    m_pageAddress->setText(PageAddressText(address));
+    QString html = text.toHtmlEscaped();
+    m_pageAddressText = text;
+    if (!linkText.isEmpty()) {
+        html += QStringLiteral(" <a href=\"move\">") + linkText.toHtmlEscaped()
+                + QStringLiteral("</a>");
+        m_pageAddressText += QLatin1Char(' ') + linkText;
+    }
+    // In the Tab chain only while it offers something to do.
+    m_pageAddress->setFocusPolicy(linkText.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    m_pageAddress->setText(html);
 }
 
 void ServerWindow::showNotice(const QString &text)
 {
     // Shown in the address line for a few seconds; the status bar keeps its panels.
-    QPalette pal = m_pageAddress->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x0d, 0x47, 0xa1));
-    m_pageAddress->setPalette(pal);
-    m_pageAddress->setText(text);
+    showLine(text, QColor(0x0d, 0x47, 0xa1));
     m_noticeTimer->start();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "classroom/ClassAnnouncements.h"
+#include "classroom/ClassView.h"
+#include "desk/PageMove.h"
 #include "pages/PageSync.h"
 #include "request/DisplayState.h"
 #include "request/RequestLog.h"
@@ -22,6 +24,7 @@
 
 class QAction;
 class QCheckBox;
+class QColor;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -81,9 +84,12 @@ public:
     QByteArray pageFile() const { return m_pageFile; }
     // Binds the editor to path and shows it in the caption and the page's address.
     void setPageFile(const QByteArray &path);
-    // The line under the editor: under which address the page is reached, or for a few
-    // seconds what "Konfiguration speichern" wrote.
+    // The line under the editor: under which address the page is reached, what is amiss
+    // with the name in the class list, and the offer to move the pages after a rename; or
+    // for a few seconds what "Konfiguration speichern" wrote. As plain text.
     QString pageAddressText() const;
+    // Moving the pages of the earlier name to the typed one, while the line offers it.
+    std::optional<MoveOffer> moveOffer() const { return m_moveOffer; }
     // The server name or the seat was edited since the settings were last saved.
     bool settingsChanged() const { return m_settingsChanged; }
     // The first tick of the start timer has not run yet.
@@ -133,6 +139,8 @@ public:
     void savePage();
     void savePageAs();
     void saveConfiguration();
+    // Moves the folder of the earlier name to the typed name (the line's offer).
+    void movePages();
     // The offer to take this machine's pages from the configuration directory, run once
     // at the first timer tick.
     void offerPageImport();
@@ -215,7 +223,22 @@ private:
     QMenu *m_fileMenu = nullptr;
     QTimer *m_startTimer = nullptr;
     QLabel *m_pageAddress = nullptr;
+    QString m_pageAddressText;
     QTimer *m_noticeTimer = nullptr;
+
+    // The server name in the class list (ServerWindowPages.cpp).
+    // The machines of www.ini as last read; nothing when it could not be read.
+    std::optional<QList<RosterEntry>> m_roster;
+    // The name found in www.ini at start, or written there last.
+    QByteArray m_savedName;
+    // The name field's text before its last change, and the name before a rename whose
+    // folder held pages.
+    QByteArray m_lastTypedName;
+    QByteArray m_earlierName;
+    std::optional<MoveOffer> m_moveOffer;
+    void readRoster();
+    void rosterChanged();
+    void rememberEarlierName();
 
     // Page store (ServerWindowPages.cpp).
     QByteArray editorBytes() const;
@@ -238,8 +261,11 @@ private:
     // when it is missing; nothing when the pupil cancels that question.
     std::optional<QByteArray> saveFolder();
     void updatePageAddress();
+    void showLine(const QString &text, const QColor &colour, const QString &linkText = {});
     void showNotice(const QString &text);
-    void saveServerSettings();
+    // Writes the server name and seat; asks first when another machine has the name, and
+    // on "&Nein" keeps the name www.ini has. Returns what was written as the name.
+    QByteArray saveServerSettings(QString *keptOut = nullptr);
     void forceWebRoot();
     // Counts a page copy while it runs; an end asked for meanwhile follows its end.
     friend class CopyingScope;

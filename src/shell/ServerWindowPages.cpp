@@ -7,6 +7,9 @@
 
 #include "shell/ServerWindow.h"
 
+#include "classroom/ClassView.h"
+#include "desk/PageMove.h"
+#include "desk/ServerName.h"
 #include "pages/DirUtils.h"
 #include "pages/PageFile.h"
 #include "pages/PageSync.h"
@@ -15,6 +18,7 @@
 #include "protocol/RequestParser.h"
 #include "request/PageAddress.h"
 #include "request/PendingEvents.h"
+#include "settings/IniFile.h"
 #include "settings/ProgramLog.h"
 #include "settings/Settings.h"
 #include "shell/Dialogs.h"
@@ -207,6 +211,18 @@ bool ServerWindow::saveAs()
     // Return must not replace the page before.
     QString directory = QFile::decodeName(*folder);
     QString offered = QFile::decodeName(m_pageFile);
+    const QByteArray name = toCp1252(m_serverName->text());
+    if (m_pageFile.isEmpty()) {
+        // A new page in the server's folder, which has no start page yet: the start page.
+        if (*folder != m_state.webRoot && StartPageOf(m_state.webRoot, name).isEmpty())
+            offered = QStringLiteral("index.txt");
+    } else if (AddressOfPage(m_state.webRoot, name, m_pageFile).kind
+               != PageAddress::Kind::Reachable) {
+        // A page that lies where the class does not find it under this name (another
+        // server's folder after a rename, the web root): its name, in this server's
+        // folder, not its old folder.
+        offered = QFile::decodeName(posix::lastNameOf(m_pageFile));
+    }
     QByteArray path;
     for (;;) {
         const std::optional<QString> chosen = m_saveDialog.run(directory, offered);
@@ -249,14 +265,96 @@ void ServerWindow::savePage()
 
 // ---- Configuration directory ----------------------------------------------------------
 
-void ServerWindow::saveServerSettings()
+QByteArray ServerWindow::saveServerSettings(QString *keptOut)
 {
+    // The class list as it is now: another machine may have saved the name a moment ago.
+    readRoster();
+    const QByteArray typed = toCp1252(m_serverName->text());
+    const NameStanding standing =
+        JudgeServerName(m_roster, m_state.localAddress, typed, m_savedName);
+    QByteArray domain = typed;
+    bool nameKept = false;
+    // Enter keeps both pupils' work: the seat and the pages are saved, and the name that
+    // would take another machine's place is not.
+    if (AsksBeforeSaving(standing)
+        && Ask(this, Question {DoubledNameQuestion(standing), false, Answer::No, QString()}) != Answer::Yes) {
+        domain = standing.listedName;
+        nameKept = true;
+    }
     QString error;
-    if (!SaveServerSettings(m_state.iniPath, m_state.localAddress, toCp1252(m_serverName->text()),
-                            toCp1252(m_seat->text()), &error)) {
+    if (!SaveServerSettings(m_state.iniPath, m_state.localAddress, domain, toCp1252(m_seat->text()),
+                            &error)) {
         throw UserError(error);
     }
-    m_settingsChanged = false;
+    m_savedName = domain;
+    readRoster();
+    // A name kept out of www.ini is still to be saved.
+    m_settingsChanged = nameKept;
+    if (keptOut)
+        *keptOut = nameKept ? NameKeptOutText(standing) : QString();
+    return domain;
+}
+
+void ServerWindow::readRoster()
+{
+    IniFile ini(m_state.iniPath);
+    if (ini.reload())
+        m_roster = ReadClassRoster(ini);
+    else
+        m_roster.reset();
+}
+
+void ServerWindow::rosterChanged()
+{
+    const ClassSettingsWatcher &watcher = m_classView->watcher();
+    switch (watcher.fileState()) {
+    case ClassSettingsWatcher::FileState::Missing:
+        m_roster = QList<RosterEntry>();
+        break;
+    case ClassSettingsWatcher::FileState::Read: {
+        IniFile ini(m_state.iniPath);
+        ini.setContents(watcher.contents());
+        m_roster = ReadClassRoster(ini);
+        break;
+    }
+    case ClassSettingsWatcher::FileState::Unreadable:
+        m_roster.reset();
+        break;
+    }
+    // What "Konfiguration speichern" said stays its few seconds; the line follows then.
+    if (!m_noticeTimer->isActive())
+        updatePageAddress();
+}
+
+void ServerWindow::rememberEarlierName()
+{
+    const QByteArray typed = toCp1252(m_serverName->text());
+    // Typed away from a name whose folder holds pages: those pages may move along.
+    if (!m_lastTypedName.isEmpty() && PagesUnderName(m_state.webRoot, m_lastTypedName))
+        m_earlierName = m_lastTypedName;
+    m_lastTypedName = typed;
+}
+
+void ServerWindow::movePages()
+{
+    if (!m_moveOffer)
+        return;
+    const MoveOffer offer = *m_moveOffer;
+    QByteArray moved;
+    QString error;
+    if (!MovePages(m_state.webRoot, offer, m_pageFile, &moved, &error)) {
+        updatePageAddress();
+        throw UserError(error);
+    }
+    m_earlierName.clear();
+    // The pages are somewhere else now, also in the copy the configuration directory gets.
+    m_pages.pagesSaved = true;
+    if (moved != m_pageFile)
+        setPageFile(moved);
+    showNotice(QStringLiteral("Verschoben: Die Seiten von ") + fromCp1252(offer.from)
+               + QStringLiteral(" liegen jetzt im Ordner ")
+               + posix::displayPath(posix::joinPath(m_state.webRoot, offer.to) + '/')
+               + QLatin1Char('.'));
 }
 
 void ServerWindow::offerPageImport()
@@ -315,15 +413,17 @@ void ServerWindow::saveConfiguration()
     if (typed == TypedText::Cancelled)
         return;
     // Written also when nothing changed; a failed write ends the command here, with
-    // the settings still marked changed and nothing copied.
-    saveServerSettings();
-    m_settingsChanged = false;
+    // the settings still marked changed and nothing copied. A name that another machine
+    // has and the pupil keeps out of www.ini stays marked changed.
+    QString keptOut;
+    const QByteArray written = saveServerSettings(&keptOut);
     std::optional<CopyTreeResult> copied;
     if (DirExists(m_state.webRoot))
         copied = exportPages();
     m_pages.pagesSaved = false;
-    QString notice =
-        ConfigurationSavedText(toCp1252(m_serverName->text()), toCp1252(m_seat->text()), copied);
+    QString notice = ConfigurationSavedText(written, toCp1252(m_seat->text()), copied);
+    if (!keptOut.isEmpty())
+        notice += QLatin1Char(' ') + keptOut;
     if (typed == TypedText::LeftOut)
         notice +=
             QStringLiteral(" Der Text im Editor ist nicht gespeichert und fehlt in der Kopie.");

@@ -416,6 +416,10 @@ QString TeacherWindow::serverText(const QByteArray &address) const
     const MachineTile *tile = m_view.machine(address);
     if (!tile || tile->serverName().isEmpty())
         return fromCp1252(address);
+    // A name that several machines have does not say which of them answered.
+    if (tile->duplicateName)
+        return fromCp1252(tile->serverName()) + QStringLiteral(" (") + fromCp1252(address)
+               + QLatin1Char(')');
     return fromCp1252(tile->serverName());
 }
 

@@ -243,6 +243,39 @@ private Q_SLOTS:
                  QStringLiteral(u"zoo.de → 127.0.0.1 (Name doppelt vergeben, auch 127.0.0.9)"));
     }
 
+    // A page of a name that two machines have says so, with the other machine as a link;
+    // the class list opens the second one by its address, not by the name that leads to
+    // the first.
+    void duplicateName_pageSaysWhoAnsweredAndTheListOpensEachMachine()
+    {
+        BrowserFixture f;
+        f.writeIni("[127.0.0.9]\r\nDomain=ZOO.de\r\nPlatz=9\r\n");
+        f.start();
+        f.visit("zoo.de");
+        QCOMPARE(f.shown(), QStringLiteral("pageView"));
+        auto *notice = f.child<QLabel>("noticeBar");
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(QStringLiteral("Geantwortet hat 127.0.0.1 (Platz 3)")),
+                 qPrintable(notice->text()));
+        Q_EMIT notice->linkActivated(QStringLiteral("#t0"));
+        f.waitIdle();
+        QCOMPARE(f.child<QLineEdit>("addressEdit")->text(), QStringLiteral("127.0.0.9"));
+
+        action(f, "actionServers")->trigger();
+        auto *list = f.child<QTreeWidget>("serverList");
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
+        list->setFocus();
+        list->setCurrentItem(list->topLevelItem(1));
+        QTest::keyClick(list, Qt::Key_Return);
+        f.waitIdle();
+        QCOMPARE(f.child<QLineEdit>("addressEdit")->text(), QStringLiteral("tiere.de"));
+        list->setCurrentItem(list->topLevelItem(2));
+        QTest::keyClick(list, Qt::Key_Return);
+        f.waitIdle();
+        QCOMPARE(f.child<QLineEdit>("addressEdit")->text(), QStringLiteral("127.0.0.9"));
+        QCOMPARE(f.resolution(), QStringLiteral("127.0.0.9 ist eine Adresse (Server ZOO.de)"));
+    }
+
     // The class list marks a name given twice in the list itself, shows every column
     // whole, and (with the class's switch on) who is online, from listening only.
     void serverList_marksDoubleNamesAndWhoIsOnline()

@@ -257,8 +257,8 @@ TEST(NameSuggestions, closeNamesForATypingError)
         {"ozo.de", {"zoo.de"}},     // two swapped
         {"www.zoo.de", {"zoo.de"}}, // the web's habit
         {"http://www.schule.de", {"schule.de"}},
-        {"zoo.co", {"Zoo.com"}},
-        {"ZO.DE", {"zoo.de"}}, // letter case aside
+        {"zoo.co", {"zoo.de", "Zoo.com"}}, // another ending; the start of a name
+        {"ZO.DE", {"zoo.de"}},             // letter case aside
         {"tiere.de", {}},
         {"zoo.de", {}}, // known: nothing to suggest
         {"", {}},
@@ -271,6 +271,93 @@ TEST(NameSuggestions, closeNamesForATypingError)
     for (const www::ClassMachine &machine : names.machines())
         twice.append(names.nameGivenTwice(machine));
     EXPECT_EQ(twice, (QList<bool> {true, false, false, true}));
+}
+
+// Besides a typing error: a name the typed text is the start of, and a name that differs
+// only after the last dot. Letter case aside, each once, in file order.
+TEST(NameSuggestions, startsAndOtherEndings)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QFile::encodeName(dir.path()) + "/www.ini";
+    ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(ini),
+                                   "[10.0.0.8]\r\nDomain=pferde.de\r\n"
+                                   "[10.0.0.9]\r\nDomain=Pferdehof.com\r\n"
+                                   "[10.0.0.10]\r\nDomain=schule.de\r\n"
+                                   "[10.0.0.11]\r\nDomain=schule.berlin.de\r\n"
+                                   "[10.0.0.12]\r\nDomain=de\r\n"));
+    NameService names(ini);
+    names.refresh();
+    const struct
+    {
+        QByteArray typed;
+        QList<QByteArray> suggested;
+    } cases[] = {
+        {"pferde", {"pferde.de", "Pferdehof.com"}},           // the start of both
+        {"PFERDE.", {"pferde.de"}},                           // a start, letter case aside
+        {"pferde.com", {"pferde.de"}},                        // another ending
+        {"pferde.d", {"pferde.de"}},                          // a start and one letter left out
+        {"schule.berlin", {"schule.de", "schule.berlin.de"}}, // ending; start
+        {"schule.com", {"schule.de"}},
+        {"berlin.de", {}}, // the end of a name is no start
+        {".de", {"de"}},   // one edit away; nothing before the dot is no ending
+        {"hof.com", {}},
+        {"d", {"de"}},     // one letter: the name it starts, and one edit away
+        {"de", {}},        // known
+        {"pferde.de", {}}, // known, although "pferde.com" would differ after the dot
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(names.suggestionsFor(c.typed), c.suggested) << c.typed.constData();
+}
+
+// An entry of the class list opens its machine: by name where the name leads there, by
+// address where it has none or shares it with another machine.
+TEST(NameServiceFile, classListOpensEachMachine)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QFile::encodeName(dir.path()) + "/www.ini";
+    ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(ini), kClassIni));
+    NameService names(ini);
+    names.refresh();
+    QList<QByteArray> opens;
+    for (const www::ClassMachine &machine : names.machines())
+        opens << names.targetOf(machine);
+    EXPECT_EQ(opens,
+              (QList<QByteArray> {"10.0.0.8", "Tiere.de", "10.0.0.10", "10.0.0.11", "rechner.de"}));
+}
+
+// What a look-up knows of a name given twice: the seats, the other machines, and for an
+// address where its name leads.
+TEST(NameServiceFile, namesakesOfANameGivenTwice)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QFile::encodeName(dir.path()) + "/www.ini";
+    ASSERT_TRUE(wwwtest::writeFile(QFile::decodeName(ini), kClassIni));
+    NameService names(ini);
+    const auto addresses = [](const QList<www::ClassMachine> &machines) {
+        QList<QByteArray> list;
+        for (const www::ClassMachine &m : machines)
+            list << m.address;
+        return list;
+    };
+
+    const Resolution byName = names.resolve("zoo.de");
+    EXPECT_EQ(byName.platz, "3");
+    EXPECT_EQ(addresses(byName.namesakes), byName.alsoNamedSo);
+
+    const Resolution first = names.resolve("10.0.0.8");
+    EXPECT_EQ(first.platz, "3");
+    EXPECT_EQ(addresses(first.namesakes), QList<QByteArray> {"10.0.0.10"});
+    EXPECT_EQ(first.nameLeadsTo, "10.0.0.8");
+
+    const Resolution second = names.resolve("10.0.0.10");
+    EXPECT_EQ(second.name, "ZOO.DE");
+    EXPECT_EQ(addresses(second.namesakes), QList<QByteArray> {"10.0.0.8"});
+    EXPECT_EQ(second.nameLeadsTo, "10.0.0.8");
+
+    const Resolution single = names.resolve("10.0.0.9");
+    EXPECT_TRUE(single.namesakes.isEmpty());
+    EXPECT_EQ(single.nameLeadsTo, "10.0.0.9");
+    EXPECT_TRUE(names.resolve("10.0.0.11").nameLeadsTo.isEmpty());
 }
 
 } // namespace

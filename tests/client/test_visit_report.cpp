@@ -334,7 +334,7 @@ TEST_F(ClassList, unknownName_listsTheNamedServersAsLinks)
                                                            "schule.de – 10.0.0.10")))
         << report.plainText().toStdString();
     // First the name it is a typing error of, then the list.
-    EXPECT_TRUE(report.plainText().contains(QStringLiteral("\nMeinten Sie zoo.de?\n")))
+    EXPECT_TRUE(report.plainText().contains(QStringLiteral("\nMeintest du zoo.de?\n")))
         << report.plainText().toStdString();
     EXPECT_EQ(report.linkTargets(), (QList<QByteArray> {"zoo.de", "zoo.de", "schule.de"}));
 }
@@ -366,6 +366,84 @@ TEST(Resolution, textNamesWhatTheNameStandsFor)
               QStringLiteral("10.0.0.8 ist eine Adresse (Server zoo.de)"));
     EXPECT_EQ(www::TimeoutText(1000), QStringLiteral("1 Sekunde"));
     EXPECT_EQ(www::TimeoutText(2500), QStringLiteral("2,5 Sekunden"));
+}
+
+// A name that more than one machine has: the page says which machine answered and which
+// others have the name, each a link that opens it by address; so does "nicht gefunden",
+// where the page may be on the other machine.
+TEST(Namesakes, pageAndNotFoundSayWhoAnsweredAndWhoElseHasTheName)
+{
+    www::ClassMachine other;
+    other.address = "10.0.0.12";
+    other.name = "zoo.de";
+    other.platz = "5";
+    Resolution doubled = byName();
+    doubled.platz = "3";
+    doubled.alsoNamedSo = {"10.0.0.12"};
+    doubled.namesakes = {other};
+
+    VisitFacts facts;
+    facts.target = "zoo.de";
+    facts.resolution = doubled;
+    facts.outcome = Outcome::Complete;
+    facts.stateAtEnd = State::Receiving;
+    facts.received = kPage;
+    facts.frame = www::ParseResponseFrame(kPage, true);
+    const VisitReport page = ReportVisit(facts);
+    EXPECT_EQ(page.kind, Shown::PageWithNotice);
+    EXPECT_EQ(page.title, QStringLiteral("Name doppelt vergeben"));
+    EXPECT_EQ(page.lines, kHallo);
+    EXPECT_EQ(page.plainText(),
+              QStringLiteral("Name doppelt vergeben\nDen Namen zoo.de haben mehrere Rechner. "
+                             "Geantwortet hat 10.0.0.8 (Platz 3), der erste mit diesem Namen in "
+                             "www.ini; den Namen hat auch 10.0.0.12 (Platz 5) – ein Klick öffnet "
+                             "die Startseite dort."));
+    EXPECT_EQ(page.linkTargets(), QList<QByteArray> {"10.0.0.12"});
+
+    facts.target = "zoo.de/fehlt.txt";
+    facts.received = kNotFound;
+    facts.frame = www::ParseResponseFrame(kNotFound, true);
+    const VisitReport missing = ReportVisit(facts);
+    EXPECT_EQ(missing.kind, Shown::Message);
+    EXPECT_TRUE(missing.plainText().contains(QStringLiteral("den Namen hat auch 10.0.0.12")))
+        << missing.plainText().toStdString();
+    EXPECT_EQ(missing.linkTargets(), QList<QByteArray> {"10.0.0.12"});
+
+    // Opened by the address of the second machine: it answered, and the name leads to the
+    // first.
+    Resolution second = byAddress("zoo.de");
+    second.server = second.address = "10.0.0.12";
+    second.platz = "5";
+    www::ClassMachine first;
+    first.address = "10.0.0.8";
+    first.name = "zoo.de";
+    first.platz = "3";
+    second.namesakes = {first};
+    second.nameLeadsTo = "10.0.0.8";
+    facts.target = "10.0.0.12";
+    facts.resolution = second;
+    facts.received = kPage;
+    facts.frame = www::ParseResponseFrame(kPage, true);
+    const VisitReport byAddress = ReportVisit(facts);
+    EXPECT_EQ(byAddress.kind, Shown::PageWithNotice);
+    EXPECT_EQ(byAddress.plainText(),
+              QStringLiteral("Name doppelt vergeben\nDiese Antwort kommt von 10.0.0.12 (Platz 5). "
+                             "Den Namen zoo.de hat auch 10.0.0.8 (Platz 3). Wer zoo.de eingibt, "
+                             "kommt zu 10.0.0.8, dem ersten mit diesem Namen in www.ini."));
+
+    // A name of one machine: the page alone.
+    facts.resolution = byName();
+    EXPECT_EQ(ReportVisit(facts).kind, Shown::Page);
+}
+
+TEST_F(ClassList, nameGivenTwice_opensEachMachineByItsAddress)
+{
+    writeIni("[10.0.0.8]\r\nDomain=zoo.de\r\n[10.0.0.9]\r\nDomain=tiere.de\r\n"
+             "[10.0.0.12]\r\nDomain=Zoo.de\r\nPlatz=5\r\n");
+    www::NameService names(iniPath());
+    names.refresh();
+    EXPECT_EQ(www::WelcomeReport(names).linkTargets(),
+              (QList<QByteArray> {"10.0.0.8", "tiere.de", "10.0.0.12"}));
 }
 
 } // namespace

@@ -293,8 +293,9 @@ private Q_SLOTS:
                                QStringLiteral("&Speichern"), QStringLiteral("Speichern &unter ..."),
                                QStringLiteral("-"), QStringLiteral("&Konfiguration speichern"),
                                QStringLiteral("-"), QStringLiteral("&Beenden")}));
-        // The panels (383 pixels high) and the line with the page's address below them.
-        QCOMPARE(w.centralWidget()->size(), QSize(632, 411));
+        // The panels (383 pixels high) and the line with the page's address below them,
+        // three lines of text high.
+        QCOMPARE(w.centralWidget()->size(), QSize(632, 425));
         QCOMPARE(statusBarOf(w)->height(), 19);
         QCOMPARE(childOf<QLabel>(w, "listeningPanel")->width(), 120);
         // Every control a test or another part looks up carries its name.

@@ -386,7 +386,8 @@ private Q_SLOTS:
         QCOMPARE(uses[0].directory,
                  QFile::decodeName(startsIn.isEmpty() ? f.filesDir + "www"
                                                       : f.filesDir + "www/" + startsIn));
-        QCOMPARE(uses[0].fileName, QString());
+        // The server's folder has no start page yet: it is the name offered.
+        QCOMPARE(uses[0].fileName, startsIn.isEmpty() ? QString() : QStringLiteral("index.txt"));
     }
 
     // After "Neu" the save dialog offers no name: a Return cannot replace the page saved
@@ -414,7 +415,8 @@ private Q_SLOTS:
     }
 
     // The line under the editor says under which address the page is reached, as a
-    // request would find it, or why it is not.
+    // request would find it, or why it is not. Here www.ini gives this machine the name,
+    // and the server's folder has its start page, unless the row saves it.
     void pageAddressLine_data()
     {
         QTest::addColumn<QByteArray>("serverName");
@@ -433,11 +435,12 @@ private Q_SLOTS:
             << QByteArray("hundeschule.de") << QByteArray("index.txt")
             << QStringLiteral("Nicht erreichbar: Seiten für hundeschule.de gehören in den Ordner "
                               "<root>hundeschule.de/");
+        // No machine of www.ini is called zoo.de: no browser reaches the page.
         QTest::newRow("another server's folder")
             << QByteArray("hundeschule.de") << QByteArray("zoo.de/affen.txt")
-            << QStringLiteral("Erreichbar als zoo.de/affen.txt, nicht unter hundeschule.de: "
-                              "Seiten für hundeschule.de gehören in den Ordner "
-                              "<root>hundeschule.de/");
+            << QStringLiteral("Nicht erreichbar: Unter zoo.de findet die Klasse diesen Server "
+                              "nicht. Seiten für hundeschule.de gehören in den Ordner "
+                              "<root>hundeschule.de/.");
         QTest::newRow("outside the web root")
             << QByteArray("hundeschule.de") << QByteArray("../draussen.txt")
             << QStringLiteral("Nicht erreichbar: Seiten für hundeschule.de gehören in den Ordner "
@@ -448,17 +451,26 @@ private Q_SLOTS:
         QFETCH(QByteArray, serverName);
         QFETCH(QByteArray, page);
         QFETCH(QString, says);
-        ShellFixture f;
-        f.start();
-        ServerWindow &w = *f.form;
+        ShellFixture f("www-port=0\r\n", "Domain=" + serverName + "\r\n");
         const QByteArray root = f.filesDir + "www/";
         QVERIFY(QDir().mkpath(QFile::decodeName(root + "hundeschule.de")));
         QVERIFY(QDir().mkpath(QFile::decodeName(root + "zoo.de")));
-        serverNameOf(w)->setText(www::fromCp1252(serverName));
-        QCOMPARE(w.pageAddressText(), QStringLiteral("Seiten für ") + www::fromCp1252(serverName)
-                                          + QStringLiteral(" gehören in den Ordner ")
-                                          + QFile::decodeName(root) + www::fromCp1252(serverName)
-                                          + QStringLiteral("/ (die Startseite heißt index.txt)."));
+        const bool startPage = !page.endsWith("index.txt");
+        if (startPage)
+            ShellFixture::write(root + "hundeschule.de/index.txt", "Start");
+        f.start();
+        ServerWindow &w = *f.form;
+        QCOMPARE(serverNameOf(w)->text(), www::fromCp1252(serverName));
+        const QString folder = QFile::decodeName(root) + www::fromCp1252(serverName);
+        QCOMPARE(w.pageAddressText(),
+                 startPage ? QStringLiteral("Seiten für ") + www::fromCp1252(serverName)
+                                 + QStringLiteral(" gehören in den Ordner ") + folder
+                                 + QStringLiteral("/ (die Startseite heißt index.txt).")
+                           : QStringLiteral("Seiten für ") + www::fromCp1252(serverName)
+                                 + QStringLiteral(" gehören in den Ordner ") + folder
+                                 + QStringLiteral("/. Unter ") + www::fromCp1252(serverName)
+                                 + QStringLiteral(" allein sieht die Klasse die Startseite "
+                                                  "index.txt – die fehlt noch."));
         editorOf(w)->setPlainText(QStringLiteral("Seite"));
         FileDialogSeam::setNextFile(QFile::decodeName(root + page));
         actionOf(w, "savePageAs")->trigger();

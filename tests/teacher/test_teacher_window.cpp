@@ -277,6 +277,20 @@ private Q_SLOTS:
         QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("online"));
     }
 
+    // In the list of requests, a server whose name another machine has too is named with
+    // its address; one with a name of its own by the name alone.
+    void duplicateName_listNamesTheServerWithItsAddress()
+    {
+        TeacherFixture f(QByteArray(kClassIni).replace("Domain=tier.de", "Domain= Zoo.DE"));
+        f.start();
+        QVERIFY(f.hear(RequestDatagram("10.0.0.8", "10.0.0.9", "zoo.de")));
+        QVERIFY(f.hear(RequestDatagram("10.0.0.9", "10.0.0.7", "schule.de")));
+        auto *list = f.child<QTreeWidget>("requestList");
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("Zoo.DE (10.0.0.8)"));
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("schule.de"));
+    }
+
     // A datagram from one address that claims another is marked as a conflict on both.
     void conflict_marksTheSenderAndTheClaimed()
     {
