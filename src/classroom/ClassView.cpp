@@ -421,6 +421,7 @@ bool ClassView::receiveDatagram(QByteArrayView datagram, const QHostAddress &sou
         Q_EMIT machinesChanged();
 
     ClassRequest request;
+    request.id = ++m_lastRequestId;
     request.time = m_clock.now();
     request.atMs = nowMs;
     request.client = a->client;

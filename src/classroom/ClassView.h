@@ -102,6 +102,7 @@ namespace www {
 // (then waiting for its answer), or only when it was answered.
 struct ClassRequest
 {
+    quint64 id = 0; // the view's own number of it, counted from 1; the same in requestUpdated
     QDateTime time; // when it was first heard here
     qint64 atMs = 0;
     QByteArray client;
@@ -246,6 +247,7 @@ private:
     std::list<Sender> m_senders; // most recently heard first
     QHash<QByteArray, std::list<Sender>::iterator> m_senderIndex;
     Counters m_counters;
+    quint64 m_lastRequestId = 0;
     QTimer m_timer;
 };
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -118,13 +119,23 @@ TeacherWindow::TeacherWindow(const Options &options, QWidget *parent)
     buildActions();
     buildWidgets();
     buildMenus();
-    resize(1024, 700);
+    // A size that fits the screen it opens on, in its middle; the window manager may
+    // place it elsewhere.
+    const QRect available =
+        screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), QSize(1024, 768));
+    QRect opening(QPoint(0, 0), InitialWindowSize(available.size()));
+    opening.moveCenter(available.center());
+    setGeometry(opening);
 
     m_map->setClock(m_options.clock ? m_options.clock->monotonicMs
                                     : ClassClock::system().monotonicMs);
     connect(&m_view, &ClassView::requestSeen, this, [this](const ClassRequest &request) {
         m_map->addRequest(request);
         addRequestRow(request);
+    });
+    connect(&m_view, &ClassView::requestUpdated, this, [this](const ClassRequest &request) {
+        m_map->updateRequest(request);
+        updateRequestRow(request);
     });
     connect(&m_view, &ClassView::machinesChanged, this, &TeacherWindow::updateStatus);
     connect(&m_watcher, &ClassSettingsWatcher::fileChanged, this, &TeacherWindow::applyIniFile);
@@ -432,16 +443,34 @@ void TeacherWindow::addRequestRow(const ClassRequest &request)
     item->setText(TargetColumn, fromCp1252(request.target)
                                     + (request.targetCut ? QStringLiteral(u"…") : QString()));
     item->setToolTip(TargetColumn, item->text(TargetColumn));
-    item->setText(OutcomeColumn, OutcomeLabel(request.outcome));
-    item->setForeground(OutcomeColumn, OutcomeColour(request.outcome));
-    QFont bold = m_requests->font();
-    bold.setBold(true);
-    item->setFont(OutcomeColumn, bold);
+    item->setData(TimeColumn, Qt::UserRole, request.id);
+    showRequestState(item, request);
     // The newest on top, as many as the view keeps.
     m_requests->insertTopLevelItem(0, item);
     while (m_requests->topLevelItemCount() > ClassView::MaxRequests)
         delete m_requests->takeTopLevelItem(m_requests->topLevelItemCount() - 1);
     updateStatus();
+}
+
+void TeacherWindow::showRequestState(QTreeWidgetItem *item, const ClassRequest &request)
+{
+    item->setText(OutcomeColumn, RequestStateLabel(request));
+    item->setForeground(OutcomeColumn, RequestColour(request));
+    QFont bold = m_requests->font();
+    bold.setBold(true);
+    item->setFont(OutcomeColumn, bold);
+}
+
+void TeacherWindow::updateRequestRow(const ClassRequest &request)
+{
+    // A request waits for a few seconds at most: it is near the top.
+    for (int i = 0; i < m_requests->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_requests->topLevelItem(i);
+        if (item->data(TimeColumn, Qt::UserRole).toULongLong() == request.id) {
+            showRequestState(item, request);
+            return;
+        }
+    }
 }
 
 void TeacherWindow::clearRequestRows()
@@ -508,11 +537,13 @@ void TeacherWindow::applyMode()
 
 void TeacherWindow::applyScale(const QSize &screen)
 {
-    // Normal: the desktop's font. Projector: letters that grow with the screen; the tiles
-    // and the legend scale with the class area by themselves.
+    // A window: the desktop's font, larger in a large window. Projector: letters that grow
+    // with the screen. The tiles and the legend scale with the class area by themselves.
     QFont font = QApplication::font();
     if (screen.isValid())
         font.setPixelSize(ProjectorFontPixels(screen));
+    else
+        font.setPixelSize(WindowFontPixels(size(), QFontInfo(font).pixelSize()));
     for (QWidget *widget :
          {static_cast<QWidget *>(m_requests), static_cast<QWidget *>(m_switchText),
           static_cast<QWidget *>(m_switchButton), static_cast<QWidget *>(m_noticeText)})
@@ -549,8 +580,7 @@ void TeacherWindow::layOutProjector(const QSize &size)
 void TeacherWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_projector)
-        applyScale(size());
+    applyScale(m_projector ? size() : QSize());
 }
 
 void TeacherWindow::keyPressEvent(QKeyEvent *event)

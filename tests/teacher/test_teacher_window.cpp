@@ -11,11 +11,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
@@ -85,6 +87,10 @@ struct TeacherFixture
     void start(bool show = true)
     {
         window = std::make_unique<TeacherWindow>(options());
+        // The window opens at a size for its screen; the tests draw at one size whatever
+        // screen the platform gives.
+        if (!window->projectorMode())
+            window->resize(1024, 700);
         if (show) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -366,6 +372,153 @@ private Q_SLOTS:
         const QImage after = f.map()->grab().toImage();
         QVERIFY(!near(after.pixelColor(quarter.toPoint()), OutcomeColour(Outcome(outcome)), 10));
         QCOMPARE(list->topLevelItemCount(), 1); // the list keeps it
+    }
+
+    // A request heard arriving is one row ("wartet …") and one arrow in the waiting look,
+    // held whole while it waits; its answer turns the same row and arrow into the outcome,
+    // and the arrow fades from then on.
+    void arrivalThenAnswer_oneRowAndOneArrowThatWait()
+    {
+        TeacherFixture f;
+        f.start();
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.7", "zoo.de", "Reihe 1", 3)));
+        QVERIFY(f.hear(ArrivalDatagram("10.0.0.7", "10.0.0.9", "zoo.de/tiere.txt", 4, 1000)));
+        auto *list = f.child<QTreeWidget>("requestList");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral(u"wartet …"));
+        QCOMPARE(list->topLevelItem(0)->foreground(4).color(), WaitingColour());
+        QCOMPARE(f.map()->arrows().size(), 1);
+        QVERIFY(f.map()->arrows()[0].waiting);
+        f.nowMs += ArrowLifeMs * 2;
+        QCOMPARE(f.map()->arrows().size(), 1); // held while it waits
+
+        QVERIFY(f.hear(
+            RequestDatagram("10.0.0.7", "10.0.0.9", "zoo.de/tiere.txt", Outcome::NotFound, 4)));
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("nicht gefunden"));
+        QCOMPARE(list->topLevelItem(0)->foreground(4).color(), OutcomeColour(Outcome::NotFound));
+        QCOMPARE(f.map()->arrows().size(), 1);
+        QCOMPARE(f.map()->arrows()[0].outcome, Outcome::NotFound);
+        QVERIFY(!f.map()->arrows()[0].waiting);
+        f.nowMs += ArrowLifeMs;
+        QCOMPARE(f.map()->arrows().size(), 0);
+        QVERIFY(f.child<QLabel>("statusText")->text().contains(QStringLiteral("1 Anfragen")));
+    }
+
+    // No label covers a tile's name or address, with two, four or thirty machines, in a
+    // window filling the screen and in projector mode, at 1024 x 768 and 1920 x 1080;
+    // between neighbours most of an arrow stays in sight beside its label.
+    void arrowLabels_neverCoverANameOrAddress_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("projector");
+        QTest::addColumn<int>("machines");
+        for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+            for (const bool projector : {false, true}) {
+                for (const int machines : {2, 4, 30}) {
+                    QTest::addRow("%dx%d %s, %d machines", screen.width(), screen.height(),
+                                  projector ? "projector" : "window", machines)
+                        << screen << projector << machines;
+                }
+            }
+        }
+    }
+    void arrowLabels_neverCoverANameOrAddress()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, projector);
+        QFETCH(int, machines);
+        QByteArray ini = "[common]\r\nKlassenansicht=1\r\n";
+        QList<QByteArray> addresses;
+        for (int i = 1; i <= machines; ++i) {
+            addresses << "10.0.0." + QByteArray::number(i);
+            ini += "[" + addresses.back() + "]\r\nDomain=schule" + QByteArray::number(i)
+                   + ".de\r\nPlatz=Reihe 1\r\n";
+        }
+        TeacherFixture f(ini);
+        f.start();
+        if (projector) {
+            f.window->setProjectorMode(true);
+            f.window->layOutProjector(screen);
+        } else {
+            f.window->resize(screen);
+        }
+        // Every machine asks its neighbours and one across the room; at most as many
+        // arrows as are drawn at once.
+        QList<std::pair<int, int>> pairs;
+        for (int i = 0; i < machines && pairs.size() < MaxArrows; ++i) {
+            for (const int j : {i + 1, i - 1, i + machines / 2}) {
+                const int to = (j + machines) % machines;
+                if (to != i && pairs.size() < MaxArrows && !pairs.contains({i, to}))
+                    pairs.append({i, to});
+            }
+        }
+        quint16 port = 40000;
+        for (const auto &[from, to] : std::as_const(pairs)) {
+            ++port; // a sender of its own for each, clear of the view's rate limit
+            QVERIFY(f.hear(
+                RequestDatagram(addresses[to], addresses[from],
+                                "schule" + QByteArray::number(to + 1) + ".de/unsere-tiere.txt"),
+                "127.0.0.1", port));
+        }
+        const QList<ClassRequest> arrows = f.map()->arrows();
+        QCOMPARE(arrows.size(), pairs.size());
+        const QRectF whole(QPointF(0, 0), QSizeF(f.map()->size()));
+        for (const ClassRequest &request : arrows) {
+            const ClassMap::PlacedText label = f.map()->arrowLabel(request);
+            const QString which = QString::fromLatin1(request.client + " > " + request.server);
+            QVERIFY2(whole.contains(label.box), qPrintable(which));
+            QVERIFY2(QFontMetricsF(label.font).horizontalAdvance(label.text)
+                         <= label.box.width() + 0.5,
+                     qPrintable(which));
+            for (const QByteArray &address : std::as_const(addresses)) {
+                const TileRows rows = LayOutTile(f.tileRect(address));
+                QVERIFY2(
+                    !label.box.intersects(rows.name.united(rows.address)),
+                    qPrintable(which + QStringLiteral(" covers ") + QString::fromLatin1(address)));
+            }
+        }
+        // Neighbours: the first arrow runs from the first machine to the second.
+        const QRectF from = f.tileRect(addresses[0]);
+        const QRectF to = f.tileRect(addresses[1]);
+        const ArrowShape arrow =
+            ShapeArrow(from, to, std::max<qreal>(8, to.height() * 0.16), whole);
+        const QRectF box = f.map()->arrowLabel(arrows[0]).box;
+        int inSight = 0;
+        for (int i = 0; i <= 20; ++i) {
+            const qreal t = i / 20.0;
+            inSight += box.contains(arrow.start * ((1 - t) * (1 - t))
+                                    + arrow.control * (2 * (1 - t) * t) + arrow.end * (t * t))
+                           ? 0
+                           : 1;
+        }
+        QVERIFY2(inSight >= 11, qPrintable(QString::number(inSight)));
+    }
+
+    // A window that fills a 1920 x 1080 screen has the list and the legend in letters
+    // that grow with it; a window opens inside its screen.
+    void windowMode_listAndLegendGrowWithTheWindow()
+    {
+        TeacherFixture f;
+        f.window = std::make_unique<TeacherWindow>(f.options());
+        const QScreen *screen = f.window->screen();
+        QVERIFY(screen->availableGeometry().contains(f.window->geometry()));
+        QCOMPARE(f.window->size(), InitialWindowSize(screen->availableGeometry().size()));
+
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto *list = f.child<QTreeWidget>("requestList");
+        f.window->resize(1024, 700);
+        const int small = list->font().pixelSize();
+        const int smallLegend = f.map()->legendPixels();
+        f.window->resize(1920, 1050);
+        QCOMPARE(list->font().pixelSize(),
+                 WindowFontPixels(QSize(1920, 1050), QFontInfo(QApplication::font()).pixelSize()));
+        QVERIFY2(list->font().pixelSize() >= 17, qPrintable(QString::number(small)));
+        QVERIFY2(f.map()->legendPixels() >= 16 && f.map()->legendPixels() > smallLegend,
+                 qPrintable(
+                     QStringLiteral("%1 after %2").arg(f.map()->legendPixels()).arg(smallLegend)));
+        QVERIFY(!f.window->projectorMode());
     }
 
     // With the class view off in www.ini, a bar says so; its button writes
