@@ -89,15 +89,11 @@ constexpr qreal kSwatch = 1.3;
 constexpr qreal kAfterSample = 0.4;
 constexpr qreal kBetweenItems = 1.1;
 
-// The smallest letters of an arrow's label, and its letters relative to the tile's height.
+// The smallest letters of an arrow's label, and its letters relative to the tile's height:
+// about as large as the address, so that it reads as a note on the picture, near its arrow.
 constexpr int kSmallestLabelPixels = 9;
-constexpr qreal kLabelScale = 0.17;
-constexpr int kLargestLabelPixels = 30;
-
-qreal headLength(const QRectF &to)
-{
-    return std::max<qreal>(8, to.height() * 0.16);
-}
+constexpr qreal kLabelScale = 0.13;
+constexpr int kLargestLabelPixels = 26;
 
 } // namespace
 
@@ -212,7 +208,7 @@ void ClassMap::layOut(const QSizeF &size)
     // else on two, when that makes them larger.
     m_layout = LayOutClassMap(int(machines.size()), size);
     m_legend = layOutLegend(m_layout.legend);
-    if (m_legend.pixels < m_layout.legend.height() / LegendRowEm * 0.75) {
+    if (m_legend.pixels < m_layout.legend.height() / LegendRowEm * 0.9) {
         const ClassMapLayout twoRows = LayOutClassMap(int(machines.size()), size, 2);
         const LegendLayout legend = layOutLegend(twoRows.legend);
         if (legend.pixels > m_legend.pixels * 1.15) {
@@ -399,7 +395,8 @@ void ClassMap::paintArrow(QPainter &painter, const ClassRequest &request, qint64
     const qreal opacity = ArrowOpacity(ArrowAgeMs(request, nowMs));
     if (opacity <= 0)
         return;
-    const ArrowShape arrow = ShapeArrow(from, to, headLength(to), QRectF(QPointF(0, 0), m_size));
+    const ArrowShape arrow =
+        ShapeArrow(from, to, ArrowHeadLength(to), QRectF(QPointF(0, 0), m_size));
     const QColor colour = RequestColour(request);
 
     painter.save();
@@ -441,7 +438,7 @@ ClassMap::PlacedText ClassMap::placeLabel(const ClassRequest &request, const QRe
 {
     const QString text = labelText(request);
     const QRectF bounds(QPointF(0, 0), m_size);
-    const ArrowShape arrow = ShapeArrow(from, to, headLength(to), bounds);
+    const ArrowShape arrow = ShapeArrow(from, to, ArrowHeadLength(to), bounds);
     // The labels of the other arrows drawn now.
     QList<QRectF> taken;
     const qint64 nowMs = m_clock();

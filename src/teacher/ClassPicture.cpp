@@ -345,6 +345,11 @@ QRectF PlaceLabel(const ArrowShape &arrow, const QSizeF &size, const QList<QRect
     return best;
 }
 
+qreal ArrowHeadLength(const QRectF &to)
+{
+    return clamped(to.height() * 0.16, 8, 24);
+}
+
 qint64 ArrowAgeMs(const ClassRequest &request, qint64 nowMs)
 {
     return request.isSettled() ? nowMs - request.settledAtMs() : 0;

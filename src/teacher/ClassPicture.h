@@ -130,6 +130,10 @@ ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength,
 QRectF PlaceLabel(const ArrowShape &arrow, const QSizeF &size, const QList<QRectF> &keepClear,
                   const QList<QRectF> &taken, const QRectF &bounds);
 
+// The length of an arrow's tip on the server's tile: it grows with the tile, but not so
+// far that it eats up an arrow between two large neighbours.
+qreal ArrowHeadLength(const QRectF &to);
+
 // An arrow is drawn whole while its request waits and for ArrowHoldMs after its answer,
 // then fades out and is gone at ArrowLifeMs; at most MaxArrows are drawn at once (the
 // newest).

@@ -389,10 +389,9 @@ private Q_SLOTS:
         const auto check = [&](int from, int to) {
             const QRectF a = grid.tiles[from];
             const QRectF b = grid.tiles[to];
-            const qreal pixels = std::clamp<qreal>(b.height() * 0.17, 9, 30);
+            const qreal pixels = std::clamp<qreal>(b.height() * 0.13, 9, 26);
             const QSizeF size(std::min(b.width() * 1.2, pixels * 11), pixels * 1.7);
-            const ArrowShape arrow =
-                ShapeArrow(a, b, std::max<qreal>(8, b.height() * 0.16), bounds);
+            const ArrowShape arrow = ShapeArrow(a, b, ArrowHeadLength(b), bounds);
             const QRectF box = PlaceLabel(arrow, size, keepClear, {}, bounds);
             const QString pair = QStringLiteral("%1 to %2").arg(from).arg(to);
             QVERIFY2(!box.isEmpty(), qPrintable(pair));

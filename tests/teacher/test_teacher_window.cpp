@@ -481,8 +481,7 @@ private Q_SLOTS:
         // Neighbours: the first arrow runs from the first machine to the second.
         const QRectF from = f.tileRect(addresses[0]);
         const QRectF to = f.tileRect(addresses[1]);
-        const ArrowShape arrow =
-            ShapeArrow(from, to, std::max<qreal>(8, to.height() * 0.16), whole);
+        const ArrowShape arrow = ShapeArrow(from, to, ArrowHeadLength(to), whole);
         const QRectF box = f.map()->arrowLabel(arrows[0]).box;
         int inSight = 0;
         for (int i = 0; i <= 20; ++i) {
