@@ -118,7 +118,7 @@ void RequestService::onRead(ClientSocket *socket)
         if (request.mappedPath.isEmpty()) {
             appendLog(QByteArrayLiteral("Error"));
             socket->sendText(ErrorFrame(m_state.localAddress, request.target));
-            m_display.showOutcome(QByteArrayLiteral("fertig"));
+            m_display.showOutcome(QByteArrayLiteral("fertig"), AnswerKind::Error);
             Q_EMIT requestAnswered(number, client, request.target, AnswerKind::Error);
             return;
         }
@@ -144,7 +144,7 @@ void RequestService::onRead(ClientSocket *socket)
                 m_reporter.reportError(error);
                 return;
             }
-            m_display.showOutcome(QByteArrayLiteral("fertig"));
+            m_display.showOutcome(QByteArrayLiteral("fertig"), AnswerKind::Page);
             Q_EMIT requestAnswered(number, client, request.target, AnswerKind::Page);
             return;
         }
@@ -154,7 +154,7 @@ void RequestService::onRead(ClientSocket *socket)
 
         appendLog(QByteArrayLiteral("not found"));
         socket->sendText(NotFoundFrame(m_state.localAddress, request.mappedPath));
-        m_display.showOutcome(QByteArrayLiteral("not found"));
+        m_display.showOutcome(QByteArrayLiteral("not found"), AnswerKind::NotFound);
         Q_EMIT requestAnswered(number, client, request.target, AnswerKind::NotFound);
     });
 }
