@@ -83,6 +83,12 @@ QByteArray ServerNameKey(QByteArrayView name)
     return AsciiLower(name.toByteArray());
 }
 
+bool MachineTile::nameMissingFromIni() const
+{
+    return announced && online && !ServerNameKey(heardName).isEmpty()
+           && ServerNameKey(heardName) != ServerNameKey(listedName);
+}
+
 ClassClock ClassClock::system()
 {
     ClassClock clock;

@@ -88,6 +88,10 @@ struct MachineTile
     // The name and seat shown: what the machine last announced, else what www.ini says.
     QByteArray serverName() const { return announced ? heardName : listedName; }
     QByteArray seat() const { return announced ? heardSeat : listedSeat; }
+    // A running server whose name is not the "Domain" of its own section of www.ini (no
+    // section, none given, or another name; compared by ServerNameKey): the class's
+    // browsers, which take names from www.ini, do not find it by that name.
+    bool nameMissingFromIni() const;
 };
 
 } // namespace www

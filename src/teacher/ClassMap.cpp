@@ -71,6 +71,9 @@ QList<LegendItem> legendItems()
     twice.duplicateName = true;
     MachineTile conflict = online;
     conflict.conflict = true;
+    MachineTile unnamed = online;
+    unnamed.announced = true;
+    unnamed.heardName = "a";
     const auto swatch = [](const QString &text, const MachineTile &tile) {
         return LegendItem {text, false, QColor(), Qt::SolidLine, LookOfTile(tile)};
     };
@@ -78,6 +81,7 @@ QList<LegendItem> legendItems()
     items.append(swatch(QStringLiteral("offline"), offline));
     items.append(swatch(QStringLiteral("nur Client"), client));
     items.append(swatch(QStringLiteral("Name doppelt"), twice));
+    items.append(swatch(QStringLiteral("Name fehlt in www.ini"), unnamed));
     items.append(swatch(QStringLiteral("Konflikt"), conflict));
     return items;
 }

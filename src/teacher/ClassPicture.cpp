@@ -467,6 +467,10 @@ TileLook LookOfTile(const MachineTile &tile)
         look.bandText = QColor(Qt::white);
     }
     // The marks win over the state: they are what the teacher has to act on.
+    if (tile.nameMissingFromIni()) {
+        look.band = QColor(0x6A, 0x3D, 0x9A);
+        look.bandText = QColor(Qt::white);
+    }
     if (tile.duplicateName) {
         look.band = QColor(0xFF, 0xCC, 0x00);
         look.bandText = QColor(Qt::black);
@@ -555,6 +559,17 @@ TileTexts TextsOfTile(const MachineTile &tile, const QList<MachineTile> &all)
             tip << QStringLiteral("Konflikt: %1 gibt sich als dieser Rechner aus; ihm wird "
                                   "nicht geglaubt")
                        .arg(shown(tile.claimedBy));
+    }
+    if (tile.nameMissingFromIni()) {
+        marks << QStringLiteral("Name fehlt in www.ini");
+        tip << QStringLiteral(u"Name fehlt in www.ini: Der Server antwortet als %1, aber sein "
+                              u"Abschnitt [%2] in www.ini nennt %3. Die Browser der Klasse "
+                              u"finden ihn unter diesem Namen erst, wenn er dort steht: am "
+                              u"Schülerrechner mit „Konfiguration speichern“, bei www-serverd "
+                              u"mit „Domain=“ in seinem Abschnitt.")
+                   .arg(quoted(name), address,
+                        tile.listed && !tile.listedName.isEmpty() ? quoted(tile.listedName)
+                                                                  : QStringLiteral("keinen Namen"));
     }
     if (tile.duplicateName) {
         marks << QStringLiteral("Name doppelt");

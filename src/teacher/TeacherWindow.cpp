@@ -6,6 +6,7 @@
 #include "settings/IniFile.h"
 #include "teacher/ClassMap.h"
 #include "teacher/ClassPicture.h"
+#include "teacher/NewLessonDialog.h"
 #include "text/Cp1252.h"
 #include "text/Failure.h"
 
@@ -42,31 +43,6 @@ const QString kProjectorKey = QStringLiteral("ClassWindow/projector");
 
 // Columns of the list of requests.
 enum Column { TimeColumn, ClientColumn, ServerColumn, TargetColumn, OutcomeColumn, ColumnCount };
-
-// The servers' questions: title "Bestätigung", a question icon, "&Ja" and "&Nein"; Enter
-// answers yes, Escape and closing the box no. (The server's own helper lives with its
-// windows, which this program does not include.)
-bool askYesNo(QWidget *parent, const QString &text)
-{
-    QPointer<QMessageBox> box = new QMessageBox(parent);
-    box->setObjectName(QStringLiteral("ConfirmQuestion"));
-    box->setWindowTitle(QStringLiteral("Bestätigung"));
-    box->setIcon(QMessageBox::Question);
-    box->setText(text);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton *yes = box->addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-    QPushButton *no = box->addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
-    yes->setObjectName(QStringLiteral("Ja"));
-    no->setObjectName(QStringLiteral("Nein"));
-    box->setDefaultButton(yes);
-    box->setEscapeButton(no);
-    box->exec();
-    if (!box)
-        return false;
-    const bool answer = box->clickedButton() == yes;
-    delete box.data();
-    return answer;
-}
 
 // The default error report of the suite: the program's title, an error icon, the text
 // with its full stop, one OK button.
@@ -369,19 +345,35 @@ void TeacherWindow::switchClassViewOn()
 
 void TeacherWindow::startNewLesson()
 {
+    // The machines as www.ini has them now, and what each announced in this lesson.
+    checkIniFile();
+    QList<NewLessonDialog::Machine> machines;
+    for (const MachineTile &tile : m_view.machines()) {
+        if (!tile.listed)
+            continue;
+        machines.append(
+            {tile.address, tile.listedName, tile.listedSeat,
+             KindOfProgram(tile.announced ? QByteArrayView(tile.program) : QByteArrayView())});
+    }
     const QString question =
         QStringLiteral("Soll eine neue Stunde beginnen ?\n\nDie Rechner in www.ini und ihre "
                        "Seitenordner in %1 kommen in einen neuen Ordner unter „Archiv“; "
-                       "[common] bleibt, gelöscht wird nichts. Die Liste der Anfragen wird "
-                       "geleert.")
+                       "gelöscht wird nichts. In www.ini bleiben [common] und, was unten "
+                       "angekreuzt ist. Die Liste der Anfragen wird geleert.")
             .arg(QFile::decodeName(m_options.configDir));
-    if (!askYesNo(this, question))
+    QPointer<NewLessonDialog> dialog = new NewLessonDialog(question, machines, this);
+    const bool yes = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return;
+    const QList<LessonKeep> keep = dialog->keep();
+    delete dialog.data();
+    if (!yes)
         return;
 
     const QDateTime when = m_options.clock ? m_options.clock->now() : QDateTime::currentDateTime();
     LessonArchiveResult result;
     QString error;
-    const bool done = ArchiveLesson(m_options.configDir, when, &result, &error);
+    const bool done = ArchiveLesson(m_options.configDir, when, keep, &result, &error);
     checkIniFile();
     if (!done) {
         QString kept;
@@ -405,12 +397,29 @@ void TeacherWindow::startNewLesson()
                                   "archivieren. Die Liste der Anfragen ist leer."));
         return;
     }
-    showNotice(QStringLiteral("Neue Stunde: %1 Rechner aus www.ini und %2 Seitenordner liegen "
-                              "jetzt in %3. www.ini behält [common]; die Server tragen sich "
-                              "beim nächsten „Konfiguration speichern“ wieder ein.")
-                   .arg(result.sections.size())
-                   .arg(result.folders.size())
-                   .arg(QFile::decodeName(result.archiveDir)));
+    const auto counted = [](qsizetype n, const QString &one, const QString &many) {
+        return n == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 ").arg(n) + many;
+    };
+    const QString rechner = QStringLiteral("Rechner");
+    QStringList kept;
+    if (!result.keptSeats.isEmpty())
+        kept << QStringLiteral("die Plätze von ")
+                    + counted(result.keptSeats.size(), rechner, QStringLiteral("Rechnern"));
+    if (!result.keptNames.isEmpty())
+        kept << QStringLiteral("die Namen von ")
+                    + counted(result.keptNames.size(), rechner, QStringLiteral("Rechnern"));
+    showNotice(
+        QStringLiteral("Neue Stunde: %1 Rechner aus www.ini und %2 Seitenordner liegen jetzt in "
+                       "%3, mit %4 aus dem Konfigurationsverzeichnis (Liste in Inhalt.txt); "
+                       "Seiten, die nie kopiert wurden, liegen noch auf den Rechnern der "
+                       "Schüler. www.ini behält [common]%5. Rechner ohne Namen in www.ini "
+                       "tragen sich beim nächsten „Konfiguration speichern“ wieder ein.")
+            .arg(result.sections.size())
+            .arg(result.folders.size())
+            .arg(QFile::decodeName(result.archiveDir))
+            .arg(counted(result.pages, QStringLiteral("Seite"), QStringLiteral("Seiten")))
+            .arg(kept.isEmpty() ? QString()
+                                : QStringLiteral(" und ") + kept.join(QStringLiteral(" und "))));
 }
 
 QString TeacherWindow::machineText(const QByteArray &address) const

@@ -404,6 +404,41 @@ TEST_F(ClassViewTest, overdueAnswerIsGivenUpAndALateOneStillSettles)
     EXPECT_EQ(tile("10.0.0.7").pagesServed, 1u);
 }
 
+// Which running servers answer by a name that their section of www.ini does not give.
+TEST(NameMissingFromIni, aRunningServerWhoseNameItsSectionDoesNotGive)
+{
+    const struct
+    {
+        const char *name;
+        bool listed;
+        QByteArray listedName;
+        bool announced;
+        QByteArray heardName;
+        bool online;
+        bool missing;
+    } cases[] = {
+        {"same name", true, "zoo.de", true, "zoo.de", true, false},
+        {"same name as the class types it", true, "Zoo.DE", true, " http://zoo.de ", true, false},
+        {"no section (after a new lesson)", false, "", true, "zoo.de", true, true},
+        {"section without a name", true, "", true, "zoo.de", true, true},
+        {"renamed, not saved yet", true, "zoo.de", true, "tierpark.de", true, true},
+        {"offline", false, "", true, "zoo.de", false, false},
+        {"never heard", true, "zoo.de", false, "", false, false},
+        {"running without a name", true, "zoo.de", true, "", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineTile tile;
+        tile.address = "10.0.0.7";
+        tile.listed = c.listed;
+        tile.listedName = c.listedName;
+        tile.announced = c.announced;
+        tile.heardName = c.heardName;
+        tile.online = c.online;
+        EXPECT_EQ(tile.nameMissingFromIni(), c.missing);
+    }
+}
+
 TEST_F(ClassViewTest, requestListKeepsTheLastOnes)
 {
     for (int i = 0; i < ClassView::MaxRequests + 50; ++i) {

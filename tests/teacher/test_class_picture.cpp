@@ -516,6 +516,9 @@ private Q_SLOTS:
         QTest::newRow("client only") << client << QStringLiteral("client");
         QTest::newRow("name taken twice") << twice << QStringLiteral("twice");
         QTest::newRow("conflict") << conflict << QStringLiteral("conflict");
+        MachineTile unnamed = online;
+        unnamed.listedName = "";
+        QTest::newRow("name missing from www.ini") << unnamed << QStringLiteral("missing");
     }
     void tileLooks_sayTheStateReadably()
     {
@@ -539,6 +542,12 @@ private Q_SLOTS:
         } else if (kind == QStringLiteral("twice")) {
             QCOMPARE(look.fill, online.fill); // still online
             QVERIFY(look.band != online.band);
+        } else if (kind == QStringLiteral("missing")) {
+            QCOMPARE(look.fill, online.fill); // still online
+            QVERIFY(look.band != online.band);
+            MachineTile twice = tile;
+            twice.duplicateName = true;
+            QVERIFY(look.band != LookOfTile(twice).band);
         } else if (kind == QStringLiteral("conflict")) {
             QCOMPARE(look.fill, offline.fill);
             QVERIFY(look.borderWeight > 1);
@@ -574,9 +583,11 @@ private Q_SLOTS:
         QTest::newRow("heard under another name than www.ini's")
             << heard << QStringLiteral(u"bär.de") << QStringLiteral("10.0.0.7")
             << QStringLiteral("12") << QStringLiteral(u"17 beantwortet · 3 nicht gefunden")
-            << QStringLiteral("online")
+            << QStringLiteral("Name fehlt in www.ini")
             << QStringList {QStringLiteral(u"in www.ini: „zoo.de“"),
-                            QStringLiteral("www-serverd 1.0.0: 17 Anfragen beantwortet, davon 3")};
+                            QStringLiteral("www-serverd 1.0.0: 17 Anfragen beantwortet, davon 3"),
+                            QStringLiteral(u"Der Server antwortet als „bär.de“, aber sein "
+                                           u"Abschnitt [10.0.0.7] in www.ini nennt „zoo.de“.")};
 
         MachineTile nameless = tileOf("10.0.0.9", "", true, false, false);
         QTest::newRow("no server name")
@@ -593,8 +604,10 @@ private Q_SLOTS:
         MachineTile stranger = tileOf("10.0.0.99", "fremd.de", false, true, true);
         QTest::newRow("heard, not in www.ini")
             << stranger << QStringLiteral("fremd.de") << QStringLiteral("10.0.0.99") << QString()
-            << QStringLiteral(u"0 beantwortet · 0 nicht gefunden") << QStringLiteral("online")
-            << QStringList {QStringLiteral("nicht in www.ini")};
+            << QStringLiteral(u"0 beantwortet · 0 nicht gefunden")
+            << QStringLiteral("Name fehlt in www.ini")
+            << QStringList {QStringLiteral("nicht in www.ini"),
+                            QStringLiteral("nennt keinen Namen")};
 
         MachineTile conflict = tileOf("10.0.0.8", "tier.de", true, true, true);
         conflict.conflict = true;

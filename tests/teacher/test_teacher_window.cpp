@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -24,6 +25,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace www;
@@ -142,28 +144,59 @@ struct TeacherFixture
     }
 };
 
-// Answers the next modal box by clicking the button with the given object name (an
-// empty name: the box's default button), and hands back the box's text.
-std::shared_ptr<QString> answerNextBox(const QString &button)
+// Answers the next modal box or question dialog by clicking the button with the given
+// object name (an empty name: the default button), and hands back its title and text.
+// before, when given, acts on a question dialog first (ticks in its list).
+std::shared_ptr<QString> answerNextBox(const QString &button,
+                                       std::function<void(QDialog *)> before = {})
 {
     auto text = std::make_shared<QString>();
     auto *poll = new QTimer(qApp);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, button, text] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, button, text, before] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
             return;
         poll->stop();
         poll->deleteLater();
-        *text = box->windowTitle() + QLatin1Char('|') + box->text();
-        QAbstractButton *target =
-            button.isEmpty() ? box->defaultButton() : box->findChild<QAbstractButton *>(button);
-        if (!target)
-            target = box->buttons().value(0);
-        target->click();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            *text = box->windowTitle() + QLatin1Char('|') + box->text();
+            QAbstractButton *target =
+                button.isEmpty() ? box->defaultButton() : box->findChild<QAbstractButton *>(button);
+            if (!target)
+                target = box->buttons().value(0);
+            target->click();
+            return;
+        }
+        if (before)
+            before(dialog);
+        const auto *question = dialog->findChild<QLabel *>(QStringLiteral("questionText"));
+        *text =
+            dialog->windowTitle() + QLatin1Char('|') + (question ? question->text() : QString());
+        QPushButton *target = nullptr;
+        for (QPushButton *candidate : dialog->findChildren<QPushButton *>()) {
+            if (button.isEmpty() ? candidate->isDefault() : candidate->objectName() == button)
+                target = candidate;
+        }
+        if (target)
+            target->click();
+        else
+            dialog->reject();
     });
     poll->start();
     return text;
+}
+
+// Unticks everything "Neue Stunde" would keep.
+void keepNothing(QDialog *dialog)
+{
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("keepList"));
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            if (list->topLevelItem(i)->data(column, Qt::CheckStateRole).isValid())
+                list->topLevelItem(i)->setCheckState(column, Qt::Unchecked);
+        }
+    }
 }
 
 // A tile's counts, in words or, on a small tile, in their short form.
@@ -214,7 +247,7 @@ private Q_SLOTS:
                  (QStringList {QStringLiteral("fremd.de"), QStringLiteral("10.0.0.99"),
                                QStringLiteral("Gast")}));
         QVERIFY2(countsAre(heard.value(3), 5, 0), qPrintable(heard.value(3)));
-        QCOMPARE(heard.value(4), QStringLiteral("online"));
+        QCOMPARE(heard.value(4), QStringLiteral("Name fehlt in www.ini"));
         QVERIFY(f.map()
                     ->toolTipAt(f.tileRect("10.0.0.99").center())
                     .contains(QStringLiteral("nicht in www.ini")));
@@ -277,10 +310,10 @@ private Q_SLOTS:
         QCOMPARE(f.pixel(QPointF(band.left() + band.width() * 0.05, band.center().y())),
                  LookOfTile(twice).band);
 
-        // The running server answers by another name now.
+        // The running server answers by another name now, one that www.ini does not give.
         QVERIFY(f.hear(PresenceDatagram("10.0.0.8", "tiere.de")));
         QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("offline"));
-        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("online"));
+        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("Name fehlt in www.ini"));
     }
 
     // A datagram from one address that claims another is marked as a conflict on both.
@@ -592,7 +625,7 @@ private Q_SLOTS:
         auto *list = f.child<QTreeWidget>("requestList");
         QCOMPARE(list->topLevelItemCount(), 1);
 
-        const auto question = answerNextBox(answer);
+        const auto question = answerNextBox(answer, keepNothing);
         const auto report = blocked ? answerNextBox(QString()) : nullptr;
         f.window->findChild<QAction *>(QStringLiteral("newLessonAction"))->trigger();
         QVERIFY2(
@@ -633,6 +666,78 @@ private Q_SLOTS:
         QVERIFY2(notice.contains(QStringLiteral("Neue Stunde: 3 Rechner aus www.ini und 1 "
                                                 "Seitenordner liegen jetzt in "))
                      && notice.contains(archive),
+                 qPrintable(notice));
+    }
+
+    // "Neue Stunde" lists the machines of www.ini with what the next lesson keeps, ticked
+    // by what each announced: seats always, the name of a www-serverd and of a machine not
+    // heard, not a pupil's. Yes keeps just that; the pupil's running server is then marked
+    // on its tile, and the notice tells what the archive holds.
+    void newLesson_keepsSeatsAndServerNames()
+    {
+        TeacherFixture f;
+        QVERIFY(wwwtest::writeFile(
+            QFile::decodeName(f.configDir + "10.0.0.8/www/tier.de/index.txt"), "Tiere\r\n"));
+        f.start();
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.7", "zoo.de", "Reihe 1"), "127.0.0.1", 40001));
+        Announcement pupil;
+        pupil.address = "10.0.0.8";
+        pupil.serverName = "tier.de";
+        pupil.seat = "Reihe 2";
+        pupil.program = "www-server";
+        pupil.version = "1.0.0";
+        QVERIFY(f.hear(FormatAnnouncement(pupil), "127.0.0.1", 40002));
+
+        QStringList rows;
+        const auto question = answerNextBox(QStringLiteral("Ja"), [&](QDialog *dialog) {
+            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("keepList"));
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = list->topLevelItem(i);
+                rows
+                    << QStringList {item->text(0),
+                                    item->text(1),
+                                    item->text(2),
+                                    item->checkState(2) == Qt::Checked ? QStringLiteral("x") : QStringLiteral("-"),
+                                    item->text(3),
+                                    item->checkState(3) == Qt::Checked ? QStringLiteral("x") : QStringLiteral("-")}
+                           .join(QLatin1Char('|'));
+            }
+        });
+        f.window->findChild<QAction *>(QStringLiteral("newLessonAction"))->trigger();
+        QVERIFY2(
+            question->startsWith(QStringLiteral("Bestätigung|Soll eine neue Stunde beginnen ?")),
+            qPrintable(*question));
+        QCOMPARE(rows, (QStringList {
+                           QStringLiteral("10.0.0.7|www-serverd, ohne Fenster|zoo.de|x|Reihe 1|x"),
+                           QStringLiteral(u"10.0.0.8|Schülerprogramm|tier.de|-|Reihe 2|x"),
+                           QStringLiteral(u"10.0.0.9|nicht gehört|schule.de|x|Reihe 3|x")}));
+
+        QCOMPARE(wwwtest::readFile(f.iniFile()),
+                 QByteArray("[common]\r\nwww-port=5080\r\nKlassenansicht=1\r\n\r\n"
+                            "[10.0.0.7]\r\nDomain=zoo.de\r\nPlatz=Reihe 1\r\n"
+                            "[10.0.0.8]\r\nPlatz=Reihe 2\r\n"
+                            "[10.0.0.9]\r\nDomain=schule.de\r\nPlatz=Reihe 3\r\n"));
+        const QString archive = QFile::decodeName(f.configDir + "Archiv/2026-12-14_09-30/");
+        QCOMPARE(wwwtest::readFile(archive + QStringLiteral("www.ini")),
+                 kClassIni.sliced(kClassIni.indexOf("[10.0.0.7]")));
+        QVERIFY(wwwtest::readFile(archive + QStringLiteral("Inhalt.txt"))
+                    .contains("10.0.0.8 (tier.de, Platz Reihe 2): 1 Seite\r\n"
+                              "    10.0.0.8/www/tier.de/index.txt\r\n"));
+
+        QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("online"));
+        QCOMPARE(f.tileTexts("10.0.0.8").mid(0, 3),
+                 (QStringList {QStringLiteral("tier.de"), QStringLiteral("10.0.0.8"),
+                               QStringLiteral("Reihe 2")}));
+        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("Name fehlt in www.ini"));
+        QCOMPARE(f.tileTexts("10.0.0.9").value(0), QStringLiteral("schule.de"));
+        const QString notice = f.child<QLabel>("noticeText")->text();
+        QVERIFY2(notice.contains(QStringLiteral("mit 1 Seite aus dem Konfigurationsverzeichnis "
+                                                "(Liste in Inhalt.txt)"))
+                     && notice.contains(QStringLiteral(u"Seiten, die nie kopiert wurden, liegen "
+                                                       u"noch auf den Rechnern der Schüler"))
+                     && notice.contains(QStringLiteral(u"www.ini behält [common] und die Plätze "
+                                                       u"von 3 Rechnern und die Namen von 2 "
+                                                       u"Rechnern")),
                  qPrintable(notice));
     }
 
