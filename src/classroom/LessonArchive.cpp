@@ -187,10 +187,10 @@ QByteArray LessonArchiveContents(const QDateTime &when, const QByteArray &archiv
         if (!name.isEmpty())
             about << fromCp1252(name);
         if (!seat.isEmpty())
-            about << QStringLiteral("Platz ") + fromCp1252(seat);
+            about << QStringLiteral("Platz: ") + fromCp1252(seat);
         text += fromCp1252(address)
                 + (about.isEmpty() ? QString()
-                                   : QStringLiteral(" (") + about.join(QStringLiteral(", "))
+                                   : QStringLiteral(" (") + about.join(QStringLiteral("; "))
                                          + QLatin1Char(')'));
         const auto folder = std::find_if(pagesByFolder.begin(), pagesByFolder.end(),
                                          [&](const auto &entry) { return entry.first == address; });

@@ -225,10 +225,10 @@ TEST_F(LessonArchiveTest, archiveSaysWhichPagesItHolds)
     const QByteArray contents = read("Archiv/2026-12-14_09-30/Inhalt.txt");
     EXPECT_TRUE(contents.startsWith("Archiv der Stunde bis 14.12.2026 09:30\r\n"))
         << contents.toStdString();
-    EXPECT_TRUE(contents.contains("10.0.0.7 (zoo.de, Platz 1): 2 Seiten\r\n"
+    EXPECT_TRUE(contents.contains("10.0.0.7 (zoo.de; Platz: 1): 2 Seiten\r\n"
                                   "    10.0.0.7/www/index.txt\r\n"
                                   "    10.0.0.7/www/zoo.de/tiere.txt\r\n"
-                                  "10.0.0.8 (t\xe4tig.de, Platz 2): 1 Seite\r\n"
+                                  "10.0.0.8 (t\xe4tig.de; Platz: 2): 1 Seite\r\n"
                                   "    10.0.0.8/www/index.txt\r\n"
                                   "10.0.0.9 (leer): keine Seite kopiert\r\n"))
         << contents.toStdString();

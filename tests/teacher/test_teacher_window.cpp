@@ -721,7 +721,7 @@ private Q_SLOTS:
         QCOMPARE(wwwtest::readFile(archive + QStringLiteral("www.ini")),
                  kClassIni.sliced(kClassIni.indexOf("[10.0.0.7]")));
         QVERIFY(wwwtest::readFile(archive + QStringLiteral("Inhalt.txt"))
-                    .contains("10.0.0.8 (tier.de, Platz Reihe 2): 1 Seite\r\n"
+                    .contains("10.0.0.8 (tier.de; Platz: Reihe 2): 1 Seite\r\n"
                               "    10.0.0.8/www/tier.de/index.txt\r\n"));
 
         QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("online"));
