@@ -248,6 +248,9 @@ void ClassMap::layOut(const QSizeF &size)
         const QRectF bandText =
             rows.band.adjusted(rows.band.height() * 0.3, 0, -rows.band.height() * 0.3, 0);
         tile.band = fitText(tile.texts.band, bandText, int(rows.band.height() * 0.62), true);
+        if (tile.band.text != tile.texts.band) // cut: the short form, whole
+            tile.band =
+                fitText(tile.texts.bandShort, bandText, int(rows.band.height() * 0.62), true);
         m_tiles.append(tile);
     }
 }

@@ -589,6 +589,8 @@ TileTexts TextsOfTile(const MachineTile &tile, const QList<MachineTile> &all)
     else
         state = tile.online ? QStringLiteral("online") : QStringLiteral("offline");
     texts.band = marks.isEmpty() ? state : marks.join(QStringLiteral(u" · "));
+    texts.bandShort = texts.band;
+    texts.bandShort.replace(QStringLiteral("Name fehlt in www.ini"), QStringLiteral("Name fehlt"));
     texts.toolTip = tip.join(QLatin1Char('\n'));
     return texts;
 }

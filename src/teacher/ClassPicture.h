@@ -191,6 +191,7 @@ struct TileTexts
     QString counts;      // "17 beantwortet · 3 nicht gefunden", or what the machine asked
     QString countsShort; // the same for a small tile: "17 beantw. · 3 nicht gef."
     QString band;        // "online", "offline", "Name doppelt", "Konflikt", ...
+    QString bandShort;   // the same for a band too small for it: "Name fehlt" for "... in www.ini"
     QString toolTip;     // the whole story, one line each
 };
 // The texts of tile; all are the machines of the view, for the tooltip of a name taken

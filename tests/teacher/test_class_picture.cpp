@@ -634,6 +634,9 @@ private Q_SLOTS:
         QCOMPARE(texts.band, band);
         for (const QString &part : tip)
             QVERIFY2(texts.toolTip.contains(part), qPrintable(texts.toolTip));
+        QCOMPARE(texts.bandShort, band == QStringLiteral("Name fehlt in www.ini")
+                                      ? QStringLiteral("Name fehlt")
+                                      : band);
     }
 
     // A name taken twice names the other machines that have it in the tooltip.
