@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QToolTip>
 
 #include <algorithm>
@@ -161,9 +162,14 @@ QList<ClassRequest> ClassMap::arrows()
 void ClassMap::tick()
 {
     PruneArrows(m_arrows, m_clock());
-    if (m_arrows.isEmpty()) {
+    if (m_arrows.isEmpty())
         m_animation.stop();
-        m_labels.clear();
+    // The labels of the arrows gone go with them.
+    if (m_labels.size() > m_arrows.size()) {
+        QSet<quint64> drawn;
+        for (const ClassRequest &request : std::as_const(m_arrows))
+            drawn.insert(request.id);
+        m_labels.removeIf([&](const auto &label) { return !drawn.contains(label.key()); });
     }
     update();
 }
