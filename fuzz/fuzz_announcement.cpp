@@ -4,13 +4,14 @@
 // The class announcements both ways.
 //
 // An input that does not begin with 0xFF is a datagram: when ParseAnnouncement takes it,
-// it is at most 512 bytes, has an address (and a client for a request), and formatting
-// what was read gives a datagram that reads back the same and formats the same again.
+// it is at most 512 bytes, has an address (and a client for a request or an arrival), and
+// formatting what was read gives a datagram that reads back the same and formats the same
+// again.
 //
-// An input that begins with 0xFF builds an announcement: byte 1 picks the kind and the
-// outcome, then for each text value one byte gives its length in units of four and the
-// value follows. Its datagram is at most 512 bytes and reads back: every value whole, or
-// flagged as cut and a shorter prefix of what was given.
+// An input that begins with 0xFF builds an announcement: byte 1 picks the kind, the
+// outcome and whether a request has a number, then for each text value one byte gives its
+// length in units of four and the value follows. Its datagram is at most 512 bytes and
+// reads back: every value whole, or flagged as cut and a shorter prefix of what was given.
 
 #include "classroom/Announcement.h"
 
@@ -34,7 +35,7 @@ using www::Announcement;
 
 void checkParsed(const Announcement &a, const QByteArray &datagram)
 {
-    if (a.address.isEmpty() || (a.kind == Announcement::Kind::Request && a.client.isEmpty()))
+    if (a.address.isEmpty() || (a.kind != Announcement::Kind::Presence && a.client.isEmpty()))
         fail("taken without an address or client", datagram);
     const QByteArray again = www::FormatAnnouncement(a);
     if (again.size() > Announcement::MaxDatagramSize)
@@ -52,9 +53,15 @@ void checkBuilt(const uint8_t *data, size_t size)
         return;
     Announcement a;
     a.kind = (data[1] & 1) ? Announcement::Kind::Request : Announcement::Kind::Presence;
+    if ((data[1] & 0x81) == 0x81)
+        a.kind = Announcement::Kind::Arrival;
     a.outcome = Announcement::Outcome((data[1] >> 1) % 3);
     a.answered = data[1] * 0x0101010101010101ULL;
     a.notFound = size;
+    if (a.kind != Announcement::Kind::Presence) {
+        a.number = (data[1] & 0x40) ? size : 0;
+        a.waitMs = a.kind == Announcement::Kind::Arrival ? data[1] * 1000ULL : 0;
+    }
     using Text = std::pair<const char *, QByteArray Announcement::*>;
     const Text presence[] = {{"Adresse", &Announcement::address},
                              {"Name", &Announcement::serverName},
@@ -102,6 +109,8 @@ void checkBuilt(const uint8_t *data, size_t size)
         fail("a count changed", datagram);
     if (a.kind == Announcement::Kind::Request && read->outcome != a.outcome)
         fail("the outcome changed", datagram);
+    if (read->number != a.number || read->waitMs != a.waitMs)
+        fail("the number or the wait changed", datagram);
     checkParsed(*read, datagram);
 }
 

@@ -15,6 +15,7 @@ namespace {
 constexpr QByteArrayView kMagic = "WWW-KLASSE";
 constexpr QByteArrayView kPresenceWord = "DA";
 constexpr QByteArrayView kRequestWord = "ANFRAGE";
+constexpr QByteArrayView kArrivalWord = "EINGANG";
 constexpr QByteArrayView kTruncatedKey = "Gekuerzt";
 constexpr QByteArrayView kLineEnd = "\r\n";
 constexpr QByteArrayView kSeparator = ": ";
@@ -28,6 +29,8 @@ struct Field
     FieldType type;
     QByteArray Announcement::*text = nullptr;
     quint64 Announcement::*count = nullptr;
+    // An optional count is written only when it is not 0, and may be missing.
+    bool optional = false;
 };
 
 // The keys of each kind in the order they are written.
@@ -45,13 +48,47 @@ const Field kRequestFields[] = {
     {"Client", FieldType::Text, &Announcement::client},
     {"Ziel", FieldType::Text, &Announcement::target},
     {"Ergebnis", FieldType::Outcome},
+    // After the keys of before, so that the lines an older listener knows stay as they were.
+    {"Nummer", FieldType::Count, nullptr, &Announcement::number, true},
+};
+const Field kArrivalFields[] = {
+    {"Adresse", FieldType::Text, &Announcement::address},
+    {"Client", FieldType::Text, &Announcement::client},
+    {"Ziel", FieldType::Text, &Announcement::target},
+    {"Nummer", FieldType::Count, nullptr, &Announcement::number},
+    {"Wartezeit", FieldType::Count, nullptr, &Announcement::waitMs},
 };
 
 std::span<const Field> fieldsOf(Announcement::Kind kind)
 {
-    if (kind == Announcement::Kind::Presence)
+    switch (kind) {
+    case Announcement::Kind::Presence:
         return kPresenceFields;
+    case Announcement::Kind::Arrival:
+        return kArrivalFields;
+    case Announcement::Kind::Request:
+        break;
+    }
     return kRequestFields;
+}
+
+QByteArrayView wordOf(Announcement::Kind kind)
+{
+    switch (kind) {
+    case Announcement::Kind::Presence:
+        return kPresenceWord;
+    case Announcement::Kind::Arrival:
+        return kArrivalWord;
+    case Announcement::Kind::Request:
+        break;
+    }
+    return kRequestWord;
+}
+
+// Whether the field has a line in the datagram of a.
+bool isWritten(const Field &field, const Announcement &a)
+{
+    return !field.optional || a.*field.count != 0;
 }
 
 struct OutcomeName
@@ -190,15 +227,15 @@ QByteArray OutcomeText(Announcement::Outcome outcome)
 QByteArray FormatAnnouncement(const Announcement &a)
 {
     const std::span<const Field> fields = fieldsOf(a.kind);
-    const QByteArray header =
-        kMagic.toByteArray() + ' ' + QByteArray::number(Announcement::Version) + ' '
-        + (a.kind == Announcement::Kind::Presence ? kPresenceWord : kRequestWord).toByteArray()
-        + kLineEnd.toByteArray();
+    const QByteArray header = kMagic.toByteArray() + ' ' + QByteArray::number(Announcement::Version)
+                              + ' ' + wordOf(a.kind).toByteArray() + kLineEnd.toByteArray();
 
     // Everything but the text values: the first line, the keys, the numbers.
     qsizetype fixed = header.size();
     std::vector<TextValue> values;
     for (const Field &field : fields) {
+        if (!isWritten(field, a))
+            continue;
         fixed += field.key.size() + kSeparator.size() + kLineEnd.size();
         if (field.type == FieldType::Count) {
             fixed += QByteArray::number(a.*field.count).size();
@@ -241,6 +278,8 @@ QByteArray FormatAnnouncement(const Announcement &a)
     out.reserve(Announcement::MaxDatagramSize);
     auto value = values.cbegin();
     for (const Field &field : fields) {
+        if (!isWritten(field, a))
+            continue;
         out.append(field.key.data(), field.key.size());
         out.append(kSeparator.data(), kSeparator.size());
         if (field.type == FieldType::Count) {
@@ -299,6 +338,8 @@ std::optional<Announcement> ParseAnnouncement(QByteArrayView datagram)
         a.kind = Announcement::Kind::Presence;
     else if (word == kRequestWord)
         a.kind = Announcement::Kind::Request;
+    else if (word == kArrivalWord)
+        a.kind = Announcement::Kind::Arrival;
     else
         return std::nullopt;
 
@@ -355,9 +396,11 @@ std::optional<Announcement> ParseAnnouncement(QByteArrayView datagram)
         }
         }
     }
-    if (found != (1u << fields.size()) - 1)
-        return std::nullopt;
-    if (a.address.isEmpty() || (a.kind == Announcement::Kind::Request && a.client.isEmpty()))
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!fields[i].optional && !(found & (1u << unsigned(i))))
+            return std::nullopt;
+    }
+    if (a.address.isEmpty() || (a.kind != Announcement::Kind::Presence && a.client.isEmpty()))
         return std::nullopt;
     // Only text keys of the kind can have been cut; they are kept in the order of the lines.
     for (const Field &field : fields) {

@@ -18,17 +18,22 @@ inline constexpr quint16 DefaultClassPort = 5081;
 // What a server tells the class about itself, in one UDP datagram (docs/class-view.md).
 //
 // The datagram is plain text that a class can read in a packet capture: a first line
-// "WWW-KLASSE 1 DA" (presence) or "WWW-KLASSE 1 ANFRAGE" (one answered request), then
-// one "Key: value" line per field; every line, the last one too, ends with CR LF.
+// "WWW-KLASSE 1 DA" (presence), "WWW-KLASSE 1 EINGANG" (a request has arrived and waits
+// for its answer) or "WWW-KLASSE 1 ANFRAGE" (one answered request), then one
+// "Key: value" line per field; every line, the last one too, ends with CR LF.
 //
-//   WWW-KLASSE 1 DA                 WWW-KLASSE 1 ANFRAGE
-//   Adresse: 10.0.0.7               Adresse: 10.0.0.7
-//   Name: zoo.de                    Client: 10.0.0.9
-//   Platz: 12                       Ziel: zoo.de/tiere.txt
-//   Programm: www-serverd           Ergebnis: Seite
-//   Version: 1.0.0
+//   WWW-KLASSE 1 DA          WWW-KLASSE 1 EINGANG       WWW-KLASSE 1 ANFRAGE
+//   Adresse: 10.0.0.7        Adresse: 10.0.0.7          Adresse: 10.0.0.7
+//   Name: zoo.de             Client: 10.0.0.9           Client: 10.0.0.9
+//   Platz: 12                Ziel: zoo.de/tiere.txt     Ziel: zoo.de/tiere.txt
+//   Programm: www-serverd    Nummer: 18                 Ergebnis: Seite
+//   Version: 1.0.0           Wartezeit: 1000            Nummer: 18
 //   Beantwortet: 17
 //   Nicht-gefunden: 3
+//
+// "Nummer" pairs an answer with its arrival; an ANFRAGE without it (from a server that
+// does not announce arrivals) stands alone. A listener of before drops EINGANG as an
+// unknown kind and ignores "Nummer", so it still shows every answered request.
 //
 // Values are 8-bit bytes (Windows-1252) as the server holds them. A byte below 0x20, 0x7F
 // and '%' are written as '%' and two upper-case hexadecimal digits ("%0D", "%25"); every
@@ -43,6 +48,7 @@ struct Announcement
     enum class Kind {
         Presence, // "DA": the server runs; sent every two seconds
         Request,  // "ANFRAGE": the server has answered one request
+        Arrival,  // "EINGANG": a request has arrived; its answer follows
     };
     // How the request was answered: "Seite" (a page frame), "nicht gefunden" (a not-found
     // frame), "Fehler" (an error frame, for an empty target).
@@ -59,10 +65,15 @@ struct Announcement
     quint64 answered = 0;  // "Beantwortet": requests answered with a frame so far
     quint64 notFound = 0;  // "Nicht-gefunden": of those, answered with a not-found frame
 
-    // Request
+    // Request and arrival
     QByteArray client;               // "Client": the address the request came from
     QByteArray target;               // "Ziel": the request target, may be empty
-    Outcome outcome = Outcome::Page; // "Ergebnis"
+    Outcome outcome = Outcome::Page; // "Ergebnis" (request only)
+    // "Nummer": the request's number in the server's run, counted from 1, the same in its
+    // arrival and its answer. An arrival always has one; a request writes it only when it
+    // is not 0 (0: no arrival was announced for it).
+    quint64 number = 0;
+    quint64 waitMs = 0; // "Wartezeit" (arrival only): the display delay it is held back by
 
     // The keys whose values were cut to fit ("Name", "Ziel", ...), in the order of the
     // datagram's lines. Formatting keeps the keys named here and adds those it cuts.
@@ -81,7 +92,7 @@ QByteArray FormatAnnouncement(const Announcement &a);
 // "Key: value" ending in CR LF, a raw control byte or a broken '%' escape in a value, a
 // key given twice, a missing key of the kind, an empty "Adresse" or "Client", a number
 // that is no decimal count, an unknown "Ergebnis". Keys of no meaning to the kind are
-// ignored, so that later senders may add some.
+// ignored, so that later senders may add some; "Nummer" of a request may be missing.
 std::optional<Announcement> ParseAnnouncement(QByteArrayView datagram);
 
 // The wire texts of the outcomes ("Seite", "nicht gefunden", "Fehler").

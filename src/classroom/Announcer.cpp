@@ -248,15 +248,8 @@ void Announcer::announcePresence()
     send(FormatAnnouncement(a));
 }
 
-void Announcer::announceRequest(const QByteArray &client, const QByteArray &target,
-                                Announcement::Outcome outcome)
+bool Announcer::takeEventToken()
 {
-    ++m_answered;
-    if (outcome == Announcement::Outcome::NotFound)
-        ++m_notFound;
-    if (!m_enabled || m_localAddress.isEmpty())
-        return;
-
     const qint64 nowMs = m_clock();
     const qint64 elapsed = std::max<qint64>(0, nowMs - m_eventsRefilledMs);
     m_eventTokens =
@@ -271,9 +264,45 @@ void Announcer::announceRequest(const QByteArray &client, const QByteArray &targ
                                   "announced one by one")
                        .arg(EventsPerSecond);
         }
-        return;
+        return false;
     }
     m_eventTokens -= 1.0;
+    return true;
+}
+
+void Announcer::announceArrival(quint64 number, const QByteArray &client, const QByteArray &target,
+                                quint64 waitMs)
+{
+    if (!m_enabled || m_localAddress.isEmpty() || !takeEventToken())
+        return;
+    if (m_openArrivals.size() >= MaxOpenArrivals)
+        m_openArrivals.removeFirst();
+    m_openArrivals.append(number);
+
+    Announcement a;
+    a.kind = Announcement::Kind::Arrival;
+    a.address = m_localAddress;
+    a.client = client;
+    a.target = target;
+    a.number = number;
+    a.waitMs = waitMs;
+    send(FormatAnnouncement(a));
+}
+
+void Announcer::announceRequest(const QByteArray &client, const QByteArray &target,
+                                Announcement::Outcome outcome, quint64 number)
+{
+    ++m_answered;
+    if (outcome == Announcement::Outcome::NotFound)
+        ++m_notFound;
+    if (!m_enabled || m_localAddress.isEmpty())
+        return;
+    // The answer of an announced arrival was paid for with it.
+    const qsizetype open = number == 0 ? -1 : m_openArrivals.lastIndexOf(number);
+    if (open >= 0)
+        m_openArrivals.removeAt(open);
+    else if (!takeEventToken())
+        return;
 
     Announcement a;
     a.kind = Announcement::Kind::Request;
@@ -281,6 +310,7 @@ void Announcer::announceRequest(const QByteArray &client, const QByteArray &targ
     a.client = client;
     a.target = target;
     a.outcome = outcome;
+    a.number = number;
     send(FormatAnnouncement(a));
 }
 

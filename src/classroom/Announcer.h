@@ -53,16 +53,17 @@ AnnounceRoute ChooseAnnounceRoute(const QByteArray &localAddress,
 // The address entries of this machine's interfaces.
 QList<InterfaceEntry> SystemInterfaceEntries();
 
-// Announces a server on the class port: a presence every PresenceIntervalMs and one
-// datagram per answered request, while switched on (setEnabled). Counting goes on while
+// Announces a server on the class port: a presence every PresenceIntervalMs, and for each
+// request a datagram when it arrives and one when it is answered, while switched on
+// (setEnabled). Counting goes on while
 // it is off, so the first presence after switching on has the counts of the whole run.
 //
 // Sending never blocks, delays or fails anything: a datagram the system does not take is
 // dropped, with one warning on lcClassroom per route. At most EventBurst request events
-// go out at once and EventsPerSecond on average; the others are only counted
-// (eventsSkipped()), so that a benchmark does not flood the class's network with
-// broadcasts. The route is chosen again with every presence, so it follows an interface
-// that comes up or goes away.
+// go out at once and EventsPerSecond on average, an arrival and its answer counting as
+// one; the others are only counted (eventsSkipped()), so that a benchmark does not flood
+// the class's network with broadcasts. The route is chosen again with every presence, so
+// it follows an interface that comes up or goes away.
 class Announcer : public QObject
 {
     Q_OBJECT
@@ -90,9 +91,16 @@ public:
     void setEnabled(bool on);
     bool isEnabled() const { return m_enabled; }
 
-    // Counts one answered request and announces it when switched on.
+    // A request has arrived and is answered after waitMs (the display delay; 0 when it is
+    // not held back): announced at once while switched on, so that the class sees it wait.
+    // Its answer, announceRequest with the same number, then goes out whatever the limit
+    // says, so that a request seen waiting always gets its outcome.
+    void announceArrival(quint64 number, const QByteArray &client, const QByteArray &target,
+                         quint64 waitMs);
+    // Counts one answered request and announces it when switched on. number: the one its
+    // arrival was announced with, 0 for none.
     void announceRequest(const QByteArray &client, const QByteArray &target,
-                         Announcement::Outcome outcome);
+                         Announcement::Outcome outcome, quint64 number = 0);
 
     // Sends a presence now, when switched on (the timer does this every two seconds).
     void announcePresence();
@@ -111,6 +119,8 @@ public:
 private:
     void chooseRoute();
     void send(const QByteArray &datagram);
+    // Takes one from the event limit's bucket; false (counted, warned once) when empty.
+    bool takeEventToken();
 
     QByteArray m_localAddress;
     QByteArray m_serverName;
@@ -126,6 +136,11 @@ private:
     double m_eventTokens = EventBurst;
     qint64 m_eventsRefilledMs = 0;
     bool m_warnedSkipping = false;
+    // The numbers of the arrivals announced whose answers have not been, newest last; a
+    // request that is never answered (its page cannot be read) drops out at the bound,
+    // which holds a whole burst.
+    static constexpr int MaxOpenArrivals = 2 * EventBurst;
+    QList<quint64> m_openArrivals;
 
     std::function<QList<InterfaceEntry>()> m_interfaces;
     std::function<qint64()> m_clock;

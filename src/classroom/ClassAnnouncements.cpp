@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "classroom/ClassAnnouncements.h"
 
+#include <algorithm>
+
 namespace www {
 
 ClassAnnouncements::ClassAnnouncements(const Options &options, QObject *parent)
@@ -34,8 +36,15 @@ void ClassAnnouncements::apply(const ClassSettings &settings)
     Q_EMIT enabledChanged(on, settings.port);
 }
 
-void ClassAnnouncements::requestAnswered(const QByteArray &client, const QByteArray &target,
-                                         Announcement::Outcome outcome)
+void ClassAnnouncements::requestArrived(quint64 number, const QByteArray &client,
+                                        const QByteArray &target, int waitMs)
+{
+    if (m_announcer.isEnabled())
+        m_announcer.announceArrival(number, client, target, quint64(std::max(0, waitMs)));
+}
+
+void ClassAnnouncements::requestAnswered(quint64 number, const QByteArray &client,
+                                         const QByteArray &target, Announcement::Outcome outcome)
 {
     if (!m_announcer.isEnabled()) {
         m_announcer.announceRequest(client, target, outcome); // counts, sends nothing
@@ -43,7 +52,9 @@ void ClassAnnouncements::requestAnswered(const QByteArray &client, const QByteAr
     }
     QMetaObject::invokeMethod(
         this,
-        [this, client, target, outcome] { m_announcer.announceRequest(client, target, outcome); },
+        [this, number, client, target, outcome] {
+            m_announcer.announceRequest(client, target, outcome, number);
+        },
         Qt::QueuedConnection);
 }
 

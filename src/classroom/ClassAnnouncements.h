@@ -38,10 +38,15 @@ public:
 
     void setServerName(const QByteArray &name) { m_announcer.setServerName(name); }
     void setSeat(const QByteArray &seat) { m_announcer.setSeat(seat); }
+    // A request has arrived (the request handler's requestArrived): announced at once while
+    // switched on, before the handler waits, so that the class sees it wait. Connect it
+    // directly; switched off it does nothing.
+    void requestArrived(quint64 number, const QByteArray &client, const QByteArray &target,
+                        int waitMs);
     // One answered request: counted, and announced while switched on. Call it from the
     // request handler directly: switched off it only counts; switched on, the datagram is
     // made and sent in a later round of the event loop, after the frame has left.
-    void requestAnswered(const QByteArray &client, const QByteArray &target,
+    void requestAnswered(quint64 number, const QByteArray &client, const QByteArray &target,
                          Announcement::Outcome outcome);
 
     bool isEnabled() const { return m_announcer.isEnabled(); }

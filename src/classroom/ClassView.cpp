@@ -83,6 +83,12 @@ QByteArray ServerNameKey(QByteArrayView name)
     return AsciiLower(name.toByteArray());
 }
 
+bool MachineTile::nameMissingFromIni() const
+{
+    return announced && online && !ServerNameKey(heardName).isEmpty()
+           && ServerNameKey(heardName) != ServerNameKey(listedName);
+}
+
 ClassClock ClassClock::system()
 {
     ClassClock clock;
@@ -357,7 +363,8 @@ bool ClassView::receiveDatagram(QByteArrayView datagram, const QHostAddress &sou
     update(server, [&](MachineTile &tile) {
         tile.lastHeardMs = nowMs;
         tile.lastActivityMs = nowMs;
-        if (a->kind == Announcement::Kind::Presence) {
+        switch (a->kind) {
+        case Announcement::Kind::Presence:
             tile.announced = true;
             tile.heardName = a->serverName;
             tile.heardSeat = a->seat;
@@ -366,6 +373,10 @@ bool ClassView::receiveDatagram(QByteArrayView datagram, const QHostAddress &sou
             tile.answered = a->answered;
             tile.notFound = a->notFound;
             return;
+        case Announcement::Kind::Arrival:
+            return; // counted when it is answered
+        case Announcement::Kind::Request:
+            break;
         }
         switch (a->outcome) {
         case Announcement::Outcome::Page:
@@ -387,6 +398,22 @@ bool ClassView::receiveDatagram(QByteArrayView datagram, const QHostAddress &sou
         return true;
     }
 
+    // The answer of a request heard arriving settles it; its client was counted then.
+    const qsizetype open = a->kind == Announcement::Kind::Request && a->number != 0
+                               ? openRequest(a->address, a->number)
+                               : -1;
+    if (open >= 0) {
+        if (changed)
+            Q_EMIT machinesChanged();
+        ClassRequest &request = m_requests[open];
+        request.waiting = false;
+        request.noAnswer = false;
+        request.outcome = a->outcome;
+        request.settledMs = nowMs;
+        Q_EMIT requestUpdated(request);
+        return true;
+    }
+
     // A client that is no machine of the class still gets a tile of its own. Making it
     // may move the server's tile, whose index is not used after this.
     const qsizetype client = tileFor(a->client, true, nowMs, &changed);
@@ -400,6 +427,7 @@ bool ClassView::receiveDatagram(QByteArrayView datagram, const QHostAddress &sou
         Q_EMIT machinesChanged();
 
     ClassRequest request;
+    request.id = ++m_lastRequestId;
     request.time = m_clock.now();
     request.atMs = nowMs;
     request.client = a->client;
@@ -407,11 +435,27 @@ bool ClassView::receiveDatagram(QByteArrayView datagram, const QHostAddress &sou
     request.target = a->target;
     request.outcome = a->outcome;
     request.targetCut = a->isTruncated("Ziel");
+    request.number = a->number;
+    if (a->kind == Announcement::Kind::Arrival) {
+        request.waiting = true;
+        request.waitMs = qint64(std::min<quint64>(a->waitMs, quint64(MaxWaitMs)));
+        request.outcome = Announcement::Outcome::Page; // not known yet
+    }
     if (m_requests.size() >= MaxRequests)
         m_requests.removeFirst();
     m_requests.append(request);
     Q_EMIT requestSeen(request);
     return true;
+}
+
+qsizetype ClassView::openRequest(const QByteArray &server, quint64 number) const
+{
+    for (qsizetype i = m_requests.size() - 1; i >= 0; --i) {
+        const ClassRequest &r = m_requests[i];
+        if (r.number == number && (r.waiting || r.noAnswer) && r.server == server)
+            return i;
+    }
+    return -1;
 }
 
 void ClassView::updateOnline()
@@ -422,6 +466,18 @@ void ClassView::updateOnline()
         changed = refreshTile(tile, nowMs) || changed;
     if (changed)
         Q_EMIT machinesChanged();
+
+    QList<ClassRequest> givenUp;
+    for (ClassRequest &request : m_requests) {
+        if (request.waiting && nowMs - request.atMs > request.waitMs + AnswerGraceMs) {
+            request.waiting = false;
+            request.noAnswer = true;
+            request.settledMs = nowMs;
+            givenUp.append(request);
+        }
+    }
+    for (const ClassRequest &request : std::as_const(givenUp))
+        Q_EMIT requestUpdated(request);
 }
 
 void ClassView::clearRequests()

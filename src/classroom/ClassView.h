@@ -88,6 +88,10 @@ struct MachineTile
     // The name and seat shown: what the machine last announced, else what www.ini says.
     QByteArray serverName() const { return announced ? heardName : listedName; }
     QByteArray seat() const { return announced ? heardSeat : listedSeat; }
+    // A running server whose name is not the "Domain" of its own section of www.ini (no
+    // section, none given, or another name; compared by ServerNameKey): the class's
+    // browsers, which take names from www.ini, do not find it by that name.
+    bool nameMissingFromIni() const;
 };
 
 } // namespace www
@@ -98,22 +102,40 @@ Q_DECLARE_TYPEINFO(www::MachineTile, Q_RELOCATABLE_TYPE);
 
 namespace www {
 
-// One request event, as the list beside the tiles shows it.
+// One request, as the list beside the tiles shows it: heard when it arrived at its server
+// (then waiting for its answer), or only when it was answered.
 struct ClassRequest
 {
-    QDateTime time; // when it arrived here
+    quint64 id = 0; // the view's own number of it, counted from 1; the same in requestUpdated
+    QDateTime time; // when it was first heard here
     qint64 atMs = 0;
     QByteArray client;
     QByteArray server; // the answering server's address
     QByteArray target;
-    Announcement::Outcome outcome = Announcement::Outcome::Page;
+    Announcement::Outcome outcome = Announcement::Outcome::Page; // once answered
     bool targetCut = false; // the target was cut to fit the datagram
+
+    quint64 number = 0;    // the server's number of it; 0 when it came without one
+    bool waiting = false;  // its arrival was heard, its answer not yet
+    bool noAnswer = false; // no answer was heard within waitMs and ClassView::AnswerGraceMs
+    qint64 waitMs = 0;     // how long its server said it would hold the answer back
+    qint64 settledMs = -1; // when its answer was heard or given up; -1: not yet, or with atMs
+
+    // Its answer came, or was given up: from then on it fades.
+    bool isSettled() const { return !waiting; }
+    // When it stopped waiting: its answer, or atMs for one heard only when answered.
+    qint64 settledAtMs() const { return settledMs >= 0 ? settledMs : atMs; }
 };
 
 // The teacher's view of the class, without a window: the machines of www.ini and those
 // heard on the class port, whether each is online, which server names are taken twice,
 // which datagrams claim an address that is not theirs, and the last requests.
 //
+// - Requests: an arrival ("EINGANG") is listed at once as waiting; its answer, the request
+//   of the same server with the same number, settles it (requestUpdated). An answer
+//   without an arrival heard is listed as it comes. A waiting request whose answer does not
+//   come within its wait and AnswerGraceMs is given up as unanswered; an answer heard later
+//   still settles it.
 // - Online: a believed datagram of the machine within the last OnlineMs. A tile's online
 //   and conflict flags are as of the last update: each datagram updates its tiles, and
 //   updateOnline() (run every second by the view's own timer) all of them.
@@ -141,6 +163,11 @@ public:
     static constexpr int MaxSenders = 1024;
     static constexpr int SenderBurst = 128;
     static constexpr int SenderRatePerSecond = 64;
+    // How much longer than its server's wait a request may take before it is given up: the
+    // server serves other requests first, each with its own wait.
+    static constexpr qint64 AnswerGraceMs = 10000;
+    // The longest wait believed of an arrival.
+    static constexpr qint64 MaxWaitMs = 10 * 60 * 1000;
 
     // Datagrams by what became of them.
     struct Counters
@@ -167,7 +194,7 @@ public:
                          quint16 sourcePort = 0);
 
     // Brings the online and conflict flags up to the clock; machinesChanged() when any
-    // changed.
+    // changed. Gives up the waiting requests whose answers are overdue (requestUpdated).
     void updateOnline();
 
     // Forgets the requests, the counts made from them, and the tiles that only they made:
@@ -187,7 +214,10 @@ public:
 
 Q_SIGNALS:
     void machinesChanged();
+    // A request was heard for the first time: its arrival, or its answer alone.
     void requestSeen(const www::ClassRequest &request);
+    // A request listed as waiting was answered or given up; the same server and number.
+    void requestUpdated(const www::ClassRequest &request);
 
 private:
     struct Sender
@@ -209,6 +239,9 @@ private:
     void forgetName(const QByteArray &key, qsizetype self, bool *changed);
     void markDuplicates();
     void rebuildIndex();
+    // The index of the listed request of server with number that has not had its answer,
+    // or -1.
+    qsizetype openRequest(const QByteArray &server, quint64 number) const;
 
     ClassClock m_clock;
     QList<MachineTile> m_tiles;
@@ -218,6 +251,7 @@ private:
     std::list<Sender> m_senders; // most recently heard first
     QHash<QByteArray, std::list<Sender>::iterator> m_senderIndex;
     Counters m_counters;
+    quint64 m_lastRequestId = 0;
     QTimer m_timer;
 };
 

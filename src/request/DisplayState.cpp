@@ -15,6 +15,7 @@ void DisplayState::showAccepted(const QByteArray &client)
     setPanelColour(clYellow);
     // The request and response labels keep their texts until the client asks; the new
     // visit starts without them.
+    m_lastAnswer.reset();
     setVisit({client, QByteArray(), QByteArray(), false});
 }
 
@@ -26,11 +27,15 @@ void DisplayState::showRequest(const QByteArray &target)
     setVisit(visit);
 }
 
-void DisplayState::showOutcome(const QByteArray &outcome)
+void DisplayState::showOutcome(const QByteArray &outcome, std::optional<AnswerKind> answer)
 {
     setResponseLabel(outcome);
     DisplayVisit visit = m_visit;
     visit.outcome = outcome;
+    const bool answerChanged = answer != m_lastAnswer;
+    m_lastAnswer = answer;
+    if (visit == m_visit && answerChanged)
+        Q_EMIT lastVisitChanged(m_visit); // "fertig" again, for another kind of frame
     setVisit(visit);
 }
 

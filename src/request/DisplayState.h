@@ -2,8 +2,12 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #pragma once
 
+#include "protocol/Wire.h"
+
 #include <QByteArray>
 #include <QObject>
+
+#include <optional>
 
 namespace www {
 
@@ -44,6 +48,9 @@ public:
     // how a visit ended; the next accept starts a new one. Before the first client it
     // holds the labels' "." texts.
     DisplayVisit lastVisit() const { return m_visit; }
+    // How the last visit's last request was answered, when the request service said so;
+    // nothing before its first answer. The projector colours the outcome by it.
+    std::optional<AnswerKind> lastAnswer() const { return m_lastAnswer; }
 
     // The connection events, as the request service reports them. Each writes the labels
     // and the colour it changes, and the last visit.
@@ -51,8 +58,8 @@ public:
     void showAccepted(const QByteArray &client);
     // A request message was handled: its target.
     void showRequest(const QByteArray &target);
-    // The answer was sent: "fertig" or "not found".
-    void showOutcome(const QByteArray &outcome);
+    // The answer was sent: "fertig" or "not found", and which frame it was.
+    void showOutcome(const QByteArray &outcome, std::optional<AnswerKind> answer = std::nullopt);
     // A client disconnected: the labels emptied, green, and the visit marked ended.
     void showDisconnected();
 
@@ -69,6 +76,7 @@ Q_SIGNALS:
     void requestLabelChanged(const QByteArray &text);
     void responseLabelChanged(const QByteArray &text);
     void panelColourChanged(quint32 rgb);
+    // The last visit or its answer's kind changed.
     void lastVisitChanged(const www::DisplayVisit &visit);
     void beeped();
 
@@ -81,6 +89,7 @@ private:
     QByteArray m_response = ".";
     quint32 m_colour = clLime;
     DisplayVisit m_visit {".", ".", ".", false};
+    std::optional<AnswerKind> m_lastAnswer;
 };
 
 } // namespace www

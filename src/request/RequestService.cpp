@@ -13,6 +13,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace www {
 
 namespace {
@@ -97,6 +99,10 @@ void RequestService::onRead(ClientSocket *socket)
 
         m_display.showRequest(request.target);
         m_display.setStatusText("Request from " + m_state.clientAddress + " for " + request.target);
+        const quint64 number = ++m_requestCount;
+        Q_EMIT requestArrived(number, client, request.target,
+                              m_inputs.largeDisplayOn() ? std::max(0, m_inputs.displayDelayMs())
+                                                        : 0);
 
         // Lets the new texts be painted, and lets other clients (and further requests on
         // this connection) be served before this one is held back.
@@ -112,8 +118,8 @@ void RequestService::onRead(ClientSocket *socket)
         if (request.mappedPath.isEmpty()) {
             appendLog(QByteArrayLiteral("Error"));
             socket->sendText(ErrorFrame(m_state.localAddress, request.target));
-            m_display.showOutcome(QByteArrayLiteral("fertig"));
-            Q_EMIT requestAnswered(client, request.target, AnswerKind::Error);
+            m_display.showOutcome(QByteArrayLiteral("fertig"), AnswerKind::Error);
+            Q_EMIT requestAnswered(number, client, request.target, AnswerKind::Error);
             return;
         }
 
@@ -138,8 +144,8 @@ void RequestService::onRead(ClientSocket *socket)
                 m_reporter.reportError(error);
                 return;
             }
-            m_display.showOutcome(QByteArrayLiteral("fertig"));
-            Q_EMIT requestAnswered(client, request.target, AnswerKind::Page);
+            m_display.showOutcome(QByteArrayLiteral("fertig"), AnswerKind::Page);
+            Q_EMIT requestAnswered(number, client, request.target, AnswerKind::Page);
             return;
         }
         case PageRead::Missing:
@@ -148,8 +154,8 @@ void RequestService::onRead(ClientSocket *socket)
 
         appendLog(QByteArrayLiteral("not found"));
         socket->sendText(NotFoundFrame(m_state.localAddress, request.mappedPath));
-        m_display.showOutcome(QByteArrayLiteral("not found"));
-        Q_EMIT requestAnswered(client, request.target, AnswerKind::NotFound);
+        m_display.showOutcome(QByteArrayLiteral("not found"), AnswerKind::NotFound);
+        Q_EMIT requestAnswered(number, client, request.target, AnswerKind::NotFound);
     });
 }
 

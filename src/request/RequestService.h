@@ -78,10 +78,17 @@ public:
 Q_SIGNALS:
     // A line for the request log; the view selects the newest line.
     void logLine(const QByteArray &line);
+    // A request message has arrived and is shown; it is answered after the pending events
+    // have run and, with the large display on, after waitMs (the delay as it stands now).
+    // number counts the request messages of this run from 1; requestAnswered carries the
+    // same one. A slot connected directly runs before the wait.
+    void requestArrived(quint64 number, const QByteArray &client, const QByteArray &target,
+                        int waitMs);
     // A request message was answered (the frame is queued on its connection, or the
     // client was gone); client is the connection's own address. Connect it queued to do
-    // anything slow: the frame leaves only when the handler has returned.
-    void requestAnswered(const QByteArray &client, const QByteArray &target,
+    // anything slow: the frame leaves only when the handler has returned. A request whose
+    // page cannot be read gets no frame, and no requestAnswered.
+    void requestAnswered(quint64 number, const QByteArray &client, const QByteArray &target,
                          www::AnswerKind answer);
 
 private:
@@ -94,6 +101,7 @@ private:
     ServerSocket m_socket;
     std::function<void()> m_processEvents;
     std::function<void(int)> m_sleep;
+    quint64 m_requestCount = 0;
 };
 
 } // namespace www

@@ -7,6 +7,8 @@
 #include "shell/FormParts.h"
 #include "text/Cp1252.h"
 
+#include "protocol/Wire.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace www {
 
@@ -33,8 +36,9 @@ constexpr int kStripeHeight = 8;
 // The large letters and the captions, in pixels, and the height of a row of large letters.
 constexpr int kLargePixels = 64;
 constexpr int kSmallPixels = 13;
-// The captions in projector mode, scaled by the height.
-constexpr int kCaptionPixels = 16;
+// The captions in projector mode: a share of the screen's height, large enough to be read
+// from the back of a room (43 pixels at 1920 x 1080, 31 at 1024 x 768).
+constexpr double kCaptionShare = 0.04;
 constexpr int kRowHeight = 72;
 // Below this a shrunk text is no longer worth showing larger than it is.
 constexpr int kSmallestFitPixels = 8;
@@ -43,6 +47,28 @@ const QString kPreferenceKey = QStringLiteral("LargeDisplay/projector");
 
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kGray(0x80, 0x80, 0x80);
+
+// How the projector shows an outcome: a strip in a colour of its own behind the outcome's
+// row (the colours the teacher's view gives the outcomes, dark enough for white letters),
+// and a line in German beside the server's own word.
+struct OutcomeLook
+{
+    QColor strip;
+    QString note;
+};
+
+OutcomeLook outcomeLook(AnswerKind answer)
+{
+    switch (answer) {
+    case AnswerKind::Page:
+        return {QColor(0x00, 0x88, 0x7A), QStringLiteral("Seite geschickt")};
+    case AnswerKind::NotFound:
+        return {QColor(0xD3, 0x5F, 0x00), QStringLiteral("Seite nicht gefunden")};
+    case AnswerKind::Error:
+        return {QColor(0xC2, 0x18, 0x7A), QStringLiteral("Fehler: Anfrage ohne Ziel")};
+    }
+    return {};
+}
 
 QFont largeFont(int pixels)
 {
@@ -129,6 +155,11 @@ LargeDisplay::LargeDisplay(DisplayState &display, const QString &preferencesFile
     m_topPanel = makePanel(this, "topPanel", lime);
     m_stripe = makePanel(this, "stripe", Qt::black);
     m_bottomPanel = makePanel(this, "bottomPanel", lime);
+    // Made before the labels, so that it lies behind them; projector mode only.
+    m_outcomeStrip = new QFrame(m_bottomPanel);
+    m_outcomeStrip->setObjectName(QStringLiteral("outcomeStrip"));
+    m_outcomeStrip->setAutoFillBackground(true);
+    m_outcomeStrip->hide();
 
     m_title = makeLabel(m_topPanel, "title", QStringLiteral("WWW-Server"));
     // The design texts are never seen: the switch sets both before the window shows.
@@ -139,6 +170,8 @@ LargeDisplay::LargeDisplay(DisplayState &display, const QString &preferencesFile
     m_requestCaption = makeLabel(m_bottomPanel, "requestCaption", QStringLiteral("nach"));
     m_request = makeLabel(m_bottomPanel, "requestLabel", QString());
     m_response = makeLabel(m_bottomPanel, "responseLabel", QString());
+    m_outcomeNote = makeLabel(m_bottomPanel, "outcomeNote", QString());
+    m_outcomeNote->hide();
 
     m_close = new QToolButton(m_bottomPanel);
     m_close->setObjectName(QStringLiteral("closeButton"));
@@ -182,6 +215,8 @@ void LargeDisplay::layOutDesign()
     placeLabel(m_requestCaption, {16, 104}, small, Qt::black);
     placeLabel(m_request, {48, 120}, large, Qt::black);
     placeLabel(m_response, {48, 200}, large, Qt::black);
+    m_outcomeStrip->hide();
+    m_outcomeNote->hide();
 
     m_close->setGeometry(760, 248, 23, 22);
     m_close->setIconSize(QSize(16, 16));
@@ -227,21 +262,63 @@ void LargeDisplay::layOutProjector(const QSize &size)
         QPoint design;
     };
     for (const Row &r :
-         {Row {m_title, {8, 1}}, Row {m_address, {48, 81}}, Row {m_domain, {48, 153}},
-          Row {m_client, {48, 24}}, Row {m_request, {48, 120}}, Row {m_response, {48, 200}}}) {
+         {Row {m_title, {8, 1}}, Row {m_address, {48, 81}}, Row {m_domain, {48, 153}}}) {
         const int left = scaled(r.design.x(), s);
         fitLabel(r.label, left, scaled(r.design.y(), sy), row, large, width - left - margin);
     }
 
-    // The captions fill the gap above their rows, a little larger than designed: they say
-    // whether the rows show a visit that has ended, in bold letters then.
-    QFont small = smallFont(std::max(1, scaled(kCaptionPixels, sy)));
-    placeLabel(m_requestCaption, {scaled(16, s), scaled(104, sy)}, small, Qt::black);
+    // Below: each caption above its row, in letters read from the back of the room, and
+    // the rows as large as above where there is room for both. The captions say whether
+    // the rows show a visit that has ended, in bold letters then.
     const DisplayVisit visit = m_display.lastVisit();
+    QFont caption = smallFont(std::max(1, int(std::lround(size.height() * kCaptionShare))));
+    const int captionLine = QFontMetrics(caption).height();
+    const int fewest = std::max(1, scaled(4, sy));
+    const int lowerRow =
+        std::max(1, std::min(row, (bottomHeight - 2 * captionLine - 4 * fewest) / 3));
+    // What is left spreads between the rows.
+    const int gap = std::max(fewest, (bottomHeight - 2 * captionLine - 3 * lowerRow) / 4);
+    const int lowerLarge = std::max(1, std::min(large, lowerRow * kLargePixels / kRowHeight));
+    const int left = scaled(48, s);
+    const int captionLeft = scaled(16, s);
+    int y = gap;
     m_clientCaption->setText(visit.ended ? QStringLiteral("Letzte Anfrage von:")
                                          : QStringLiteral("Anfrage von:"));
-    small.setBold(visit.ended);
-    placeLabel(m_clientCaption, {scaled(16, s), scaled(8, sy)}, small, Qt::black);
+    QFont clientCaption = caption;
+    clientCaption.setBold(visit.ended);
+    placeLabel(m_clientCaption, {captionLeft, y}, clientCaption, Qt::black);
+    y += std::max(captionLine, m_clientCaption->height());
+    fitLabel(m_client, left, y, lowerRow, lowerLarge, width - left - margin);
+    y += lowerRow + gap;
+    placeLabel(m_requestCaption, {captionLeft, y}, caption, Qt::black);
+    y += std::max(captionLine, m_requestCaption->height());
+    fitLabel(m_request, left, y, lowerRow, lowerLarge, width - left - margin);
+    y += lowerRow + gap;
+
+    // The outcome: on a strip of its colour, with its German line beside it.
+    const std::optional<AnswerKind> answer =
+        visit.outcome.isEmpty() ? std::nullopt : m_display.lastAnswer();
+    m_outcomeStrip->setVisible(answer.has_value());
+    m_outcomeNote->setVisible(answer.has_value());
+    setTextColour(m_response, answer ? QColor(Qt::white) : QColor(Qt::black));
+    if (!answer) {
+        fitLabel(m_response, left, y, lowerRow, lowerLarge, width - left - margin);
+    } else {
+        const OutcomeLook look = outcomeLook(*answer);
+        m_outcomeStrip->setGeometry(0, y, width, lowerRow);
+        QPalette pal = m_outcomeStrip->palette();
+        pal.setColor(QPalette::Window, look.strip);
+        m_outcomeStrip->setPalette(pal);
+        fitLabel(m_response, left, y, lowerRow, lowerLarge, width - left - margin);
+        m_outcomeNote->setText(look.note);
+        QFont note = largeFont(std::max(1, lowerLarge / 2));
+        note.setBold(true);
+        m_outcomeNote->setFont(note);
+        setTextColour(m_outcomeNote, Qt::white);
+        const int noteLeft = m_response->geometry().right() + 1 + caption.pixelSize();
+        fitLabel(m_outcomeNote, noteLeft, y, lowerRow, note.pixelSize(),
+                 std::max(1, width - noteLeft - margin));
+    }
 
     // In the bottom right corner, as far from the edges as designed.
     const QSize button(scaled(23, s), scaled(22, s));

@@ -86,6 +86,9 @@ private:
     QLabel *m_requestCaption = nullptr;
     QLabel *m_request = nullptr;
     QLabel *m_response = nullptr;
+    // Projector mode: the outcome's strip and its line in German.
+    QFrame *m_outcomeStrip = nullptr;
+    QLabel *m_outcomeNote = nullptr;
     QFrame *m_topPanel = nullptr;
     QFrame *m_stripe = nullptr;
     QFrame *m_bottomPanel = nullptr;

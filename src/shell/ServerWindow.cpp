@@ -370,7 +370,10 @@ void ServerWindow::startClassAnnouncements()
             [this](const QString &text) { m_classView->setServerName(toCp1252(text)); });
     connect(m_seat, &QLineEdit::textChanged, m_classView.get(),
             [this](const QString &text) { m_classView->setSeat(toCp1252(text)); });
-    // Direct: it only counts, and defers what takes time until the frame has left.
+    // Direct: an arrival goes out before the delay; an answer is only counted, and what
+    // takes time is deferred until the frame has left.
+    connect(&m_service, &RequestService::requestArrived, m_classView.get(),
+            &ClassAnnouncements::requestArrived);
     connect(&m_service, &RequestService::requestAnswered, m_classView.get(),
             &ClassAnnouncements::requestAnswered);
     // The same look at www.ini tells the line under the editor what the class list says.

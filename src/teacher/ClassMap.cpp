@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QToolTip>
 
 #include <algorithm>
@@ -29,22 +30,38 @@ QFont sizedFont(const QFont &base, int pixels, bool bold)
     return font;
 }
 
-QString arrowLabel(const ClassRequest &request)
+QString labelText(const ClassRequest &request)
 {
     if (request.target.isEmpty())
         return QStringLiteral("(leer)");
     return fromCp1252(request.target) + (request.targetCut ? QStringLiteral(u"…") : QString());
 }
 
-// The tiles of the legend: one of each kind, looked at as the tiles are.
-struct LegendSwatch
+// The items of the legend: the arrows' lines, then one tile of each kind, looked at as
+// the tiles are.
+struct LegendItem
 {
     QString text;
+    bool isLine = false;
+    QColor colour;
+    Qt::PenStyle style = Qt::SolidLine;
     TileLook look;
 };
 
-QList<LegendSwatch> legendSwatches()
+QList<LegendItem> legendItems()
 {
+    QList<LegendItem> items;
+    for (const Announcement::Outcome outcome :
+         {Announcement::Outcome::Page, Announcement::Outcome::NotFound,
+          Announcement::Outcome::Error}) {
+        items.append({OutcomeLabel(outcome), true, OutcomeColour(outcome),
+                      OutcomeLineStyle(outcome), TileLook()});
+    }
+    ClassRequest waiting;
+    waiting.waiting = true;
+    items.append({QStringLiteral("wartet"), true, RequestColour(waiting), RequestLineStyle(waiting),
+                  TileLook()});
+
     MachineTile online;
     online.listed = true;
     online.online = true;
@@ -55,15 +72,20 @@ QList<LegendSwatch> legendSwatches()
     twice.duplicateName = true;
     MachineTile conflict = online;
     conflict.conflict = true;
-    return {{QStringLiteral("online"), LookOfTile(online)},
-            {QStringLiteral("offline"), LookOfTile(offline)},
-            {QStringLiteral("nur Client"), LookOfTile(client)},
-            {QStringLiteral("Name doppelt"), LookOfTile(twice)},
-            {QStringLiteral("Konflikt"), LookOfTile(conflict)}};
+    MachineTile unnamed = online;
+    unnamed.announced = true;
+    unnamed.heardName = "a";
+    const auto swatch = [](const QString &text, const MachineTile &tile) {
+        return LegendItem {text, false, QColor(), Qt::SolidLine, LookOfTile(tile)};
+    };
+    items.append(swatch(QStringLiteral("online"), online));
+    items.append(swatch(QStringLiteral("offline"), offline));
+    items.append(swatch(QStringLiteral("nur Client"), client));
+    items.append(swatch(QStringLiteral("Name doppelt"), twice));
+    items.append(swatch(QStringLiteral("Name fehlt in www.ini"), unnamed));
+    items.append(swatch(QStringLiteral("Konflikt"), conflict));
+    return items;
 }
-
-constexpr Announcement::Outcome kOutcomes[] = {
-    Announcement::Outcome::Page, Announcement::Outcome::NotFound, Announcement::Outcome::Error};
 
 // The legend's widths in units of its pixel size: a line sample, a swatch, the gap after
 // a sample and between items.
@@ -71,6 +93,12 @@ constexpr qreal kLineSample = 2.4;
 constexpr qreal kSwatch = 1.3;
 constexpr qreal kAfterSample = 0.4;
 constexpr qreal kBetweenItems = 1.1;
+
+// The smallest letters of an arrow's label, and its letters relative to the tile's height:
+// about as large as the address, so that it reads as a note on the picture, near its arrow.
+constexpr int kSmallestLabelPixels = 9;
+constexpr qreal kLabelScale = 0.13;
+constexpr int kLargestLabelPixels = 26;
 
 } // namespace
 
@@ -105,9 +133,22 @@ void ClassMap::addRequest(const ClassRequest &request)
     update();
 }
 
+void ClassMap::updateRequest(const ClassRequest &request)
+{
+    const auto drawn = std::find_if(m_arrows.begin(), m_arrows.end(),
+                                    [&](const ClassRequest &r) { return r.id == request.id; });
+    if (drawn == m_arrows.end()) {
+        addRequest(request);
+        return;
+    }
+    *drawn = request;
+    update();
+}
+
 void ClassMap::clearArrows()
 {
     m_arrows.clear();
+    m_labels.clear();
     m_animation.stop();
     update();
 }
@@ -123,6 +164,13 @@ void ClassMap::tick()
     PruneArrows(m_arrows, m_clock());
     if (m_arrows.isEmpty())
         m_animation.stop();
+    // The labels of the arrows gone go with them.
+    if (m_labels.size() > m_arrows.size()) {
+        QSet<quint64> drawn;
+        for (const ClassRequest &request : std::as_const(m_arrows))
+            drawn.insert(request.id);
+        m_labels.removeIf([&](const auto &label) { return !drawn.contains(label.key()); });
+    }
     update();
 }
 
@@ -148,16 +196,46 @@ ClassMap::PlacedText ClassMap::fitText(const QString &text, const QRectF &box, i
     return placed;
 }
 
+LegendLayout ClassMap::layOutLegend(const QRectF &strip) const
+{
+    const QList<LegendItem> items = legendItems();
+    const auto itemWidth = [&](int i, int px) {
+        const LegendItem &item = items[i];
+        return px * ((item.isLine ? kLineSample : kSwatch) + kAfterSample + kBetweenItems)
+               + QFontMetricsF(sizedFont(font(), px, false)).horizontalAdvance(item.text);
+    };
+    return LayOutLegend(strip, int(items.size()), itemWidth,
+                        std::max(SmallestPixels, int(strip.height() / LegendRowEm)),
+                        SmallestPixels);
+}
+
 void ClassMap::layOut(const QSizeF &size)
 {
     m_size = size;
     const QList<MachineTile> &machines = m_view.machines();
+    const QList<QRectF> before = m_layout.grid.tiles;
+    // The legend on one row where its letters are about as large as that row allows,
+    // else on two, when that makes them larger.
     m_layout = LayOutClassMap(int(machines.size()), size);
+    m_legend = layOutLegend(m_layout.legend);
+    if (m_legend.pixels < m_layout.legend.height() / LegendRowEm * 0.9) {
+        const ClassMapLayout twoRows = LayOutClassMap(int(machines.size()), size, 2);
+        const LegendLayout legend = layOutLegend(twoRows.legend);
+        if (legend.pixels > m_legend.pixels * 1.15) {
+            m_layout = twoRows;
+            m_legend = legend;
+        }
+    }
+    if (m_layout.grid.tiles != before)
+        m_labels.clear();
+
     m_tiles.clear();
     m_tiles.reserve(machines.size());
+    m_keepClear.clear();
     for (qsizetype i = 0; i < machines.size(); ++i) {
         const QRectF rect = m_layout.grid.tiles.value(i);
         const TileRows rows = LayOutTile(rect);
+        m_keepClear.append(rows.name.united(rows.address));
         Tile tile;
         tile.look = LookOfTile(machines[i]);
         tile.texts = TextsOfTile(machines[i], machines);
@@ -176,26 +254,11 @@ void ClassMap::layOut(const QSizeF &size)
         const QRectF bandText =
             rows.band.adjusted(rows.band.height() * 0.3, 0, -rows.band.height() * 0.3, 0);
         tile.band = fitText(tile.texts.band, bandText, int(rows.band.height() * 0.62), true);
+        if (tile.band.text != tile.texts.band) // cut: the short form, whole
+            tile.band =
+                fitText(tile.texts.bandShort, bandText, int(rows.band.height() * 0.62), true);
         m_tiles.append(tile);
     }
-
-    // The legend: one pixel size for all its items, as large as fits the strip.
-    const QRectF legend = m_layout.legend;
-    const QList<LegendSwatch> swatches = legendSwatches();
-    const auto legendWidth = [&](int px) {
-        const QFontMetricsF metrics(sizedFont(font(), px, false));
-        qreal width = 0;
-        for (const Announcement::Outcome outcome : kOutcomes)
-            width += px * (kLineSample + kAfterSample + kBetweenItems)
-                     + metrics.horizontalAdvance(OutcomeLabel(outcome));
-        for (const LegendSwatch &swatch : swatches)
-            width += px * (kSwatch + kAfterSample + kBetweenItems)
-                     + metrics.horizontalAdvance(swatch.text);
-        return width;
-    };
-    m_legendPixels =
-        FitPixelSize(legendWidth, legend.width(),
-                     std::max(SmallestPixels, int(legend.height() * 0.55)), SmallestPixels);
 }
 
 QList<ClassMap::PlacedText> ClassMap::tileTexts(int i) const
@@ -281,6 +344,24 @@ void ClassMap::paintEvent(QPaintEvent *)
     PruneArrows(m_arrows, nowMs);
     for (const ClassRequest &request : std::as_const(m_arrows))
         paintArrow(painter, request, nowMs);
+    // The labels over every line, so that no arrow hides a target.
+    for (const ClassRequest &request : std::as_const(m_arrows)) {
+        const qreal opacity = LabelOpacity(ArrowAgeMs(request, nowMs));
+        const QRectF to = tileRect(request.server);
+        if (opacity <= 0 || tileRect(request.client).isEmpty() || to.isEmpty())
+            continue;
+        const PlacedText label = arrowLabel(request);
+        const QColor colour = RequestColour(request);
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.setBrush(Qt::white);
+        painter.setPen(QPen(colour, std::max<qreal>(1.5, to.height() * 0.02)));
+        painter.drawRoundedRect(label.box, label.box.height() * 0.3, label.box.height() * 0.3);
+        painter.setPen(Qt::black);
+        painter.setFont(label.font);
+        painter.drawText(label.box, Qt::AlignCenter, label.text);
+        painter.restore();
+    }
 
     paintLegend(painter);
 }
@@ -324,19 +405,24 @@ void ClassMap::paintArrow(QPainter &painter, const ClassRequest &request, qint64
     const QRectF to = tileRect(request.server);
     if (from.isEmpty() || to.isEmpty())
         return;
-    const qreal opacity = ArrowOpacity(nowMs - request.atMs);
+    const qreal opacity = ArrowOpacity(ArrowAgeMs(request, nowMs));
     if (opacity <= 0)
         return;
-    const qreal unit = to.height();
     const ArrowShape arrow =
-        ShapeArrow(from, to, std::max<qreal>(8, unit * 0.16), QRectF(QPointF(0, 0), m_size));
-    const QColor colour = OutcomeColour(request.outcome);
+        ShapeArrow(from, to, ArrowHeadLength(to), QRectF(QPointF(0, 0), m_size));
+    const QColor colour = RequestColour(request);
 
     painter.save();
     painter.setOpacity(opacity);
-    QPen line(colour, std::max<qreal>(2, unit * 0.04));
-    line.setStyle(OutcomeLineStyle(request.outcome));
+    QPen line(colour, std::max<qreal>(2, to.height() * 0.04));
+    line.setStyle(RequestLineStyle(request));
     line.setCapStyle(Qt::FlatCap);
+    if (request.waiting) {
+        // The pattern runs towards the server, one length a second: it waits for an answer.
+        constexpr qreal kDashDotPattern = 4 + 2 + 1 + 2; // Qt's dash-dot, in pen widths
+        line.setDashOffset(
+            -std::fmod(qreal(nowMs % 1000000) / 1000.0 * kDashDotPattern, kDashDotPattern));
+    }
     painter.setPen(line);
     painter.setBrush(Qt::NoBrush);
     QPainterPath path(arrow.start);
@@ -347,75 +433,109 @@ void ClassMap::paintArrow(QPainter &painter, const ClassRequest &request, qint64
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     painter.drawPolygon(arrow.head);
-
-    // The target on a white label with the outcome's colour around it.
-    const qreal labelOpacity = LabelOpacity(nowMs - request.atMs);
-    if (labelOpacity <= 0) {
-        painter.restore();
-        return;
-    }
-    painter.setOpacity(labelOpacity);
-    const qreal labelPixels = std::clamp<qreal>(unit * 0.17, 9, 30);
-    const qreal maxWidth = std::max(from.width(), to.width()) * 1.6;
-    const PlacedText label = fitText(arrowLabel(request), QRectF(0, 0, maxWidth, labelPixels * 1.5),
-                                     int(labelPixels), true);
-    const QFontMetricsF metrics(label.font);
-    const qreal pad = metrics.height() * 0.3;
-    QRectF box(0, 0, metrics.horizontalAdvance(label.text) + 2 * pad, metrics.height() + pad);
-    box.moveCenter(arrow.label);
-    // Whole, also where the arrow runs along an edge of the picture.
-    box.moveLeft(std::clamp(box.left(), 0.0, std::max(0.0, m_size.width() - box.width())));
-    box.moveTop(std::clamp(box.top(), 0.0, std::max(0.0, m_size.height() - box.height())));
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(colour, std::max<qreal>(1.5, unit * 0.02)));
-    painter.drawRoundedRect(box, box.height() * 0.3, box.height() * 0.3);
-    painter.setPen(Qt::black);
-    painter.setFont(label.font);
-    painter.drawText(box, Qt::AlignCenter, label.text);
     painter.restore();
+}
+
+ClassMap::PlacedText ClassMap::arrowLabel(const ClassRequest &request)
+{
+    if (const auto placed = m_labels.constFind(request.id); placed != m_labels.cend())
+        return *placed;
+    const PlacedText label =
+        placeLabel(request, tileRect(request.client), tileRect(request.server));
+    m_labels.insert(request.id, label);
+    return label;
+}
+
+ClassMap::PlacedText ClassMap::placeLabel(const ClassRequest &request, const QRectF &from,
+                                          const QRectF &to)
+{
+    const QString text = labelText(request);
+    const QRectF bounds(QPointF(0, 0), m_size);
+    const ArrowShape arrow = ShapeArrow(from, to, ArrowHeadLength(to), bounds);
+    // The labels of the other arrows drawn now.
+    QList<QRectF> taken;
+    const qint64 nowMs = m_clock();
+    for (const ClassRequest &other : std::as_const(m_arrows)) {
+        const auto placed = m_labels.constFind(other.id);
+        if (other.id != request.id && placed != m_labels.cend()
+            && LabelOpacity(ArrowAgeMs(other, nowMs)) > 0)
+            taken.append(placed->box);
+    }
+    const auto framed = [](PlacedText label) {
+        const QFontMetricsF metrics(label.font);
+        const qreal pad = metrics.height() * 0.3;
+        label.box =
+            QRectF(0, 0, metrics.horizontalAdvance(label.text) + 2 * pad, metrics.height() + pad);
+        return label;
+    };
+
+    const qreal maxWidth = std::max(from.width(), to.width()) * 1.6;
+    int pixels = int(
+        std::clamp<qreal>(to.height() * kLabelScale, kSmallestLabelPixels, kLargestLabelPixels));
+    for (;;) {
+        PlacedText label =
+            framed(fitText(text, QRectF(0, 0, maxWidth, pixels * 1.5), pixels, true));
+        const QRectF box = PlaceLabel(arrow, label.box.size(), m_keepClear, taken, bounds);
+        if (!box.isEmpty()) {
+            label.box = box;
+            return label;
+        }
+        if (pixels <= kSmallestLabelPixels)
+            break;
+        pixels = std::max(kSmallestLabelPixels, int(pixels * 0.8));
+    }
+    // Nowhere else free: in the server's tile, below its name and address, as large as
+    // fits there.
+    const TileRows rows = LayOutTile(to);
+    const QRectF below = rows.seat.united(rows.counts).adjusted(0, 1, 0, 0);
+    PlacedText label = framed(fitText(text, below, int(below.height() * 0.6), true));
+    if (label.box.width() > below.width() || label.box.height() > below.height()) {
+        const QFontMetricsF metrics(label.font);
+        label.text = metrics.elidedText(text, Qt::ElideMiddle, below.width() * 0.8);
+        label = framed(label);
+    }
+    label.box.setSize(label.box.size().boundedTo(below.size()));
+    label.box.moveCenter(below.center());
+    return label;
 }
 
 void ClassMap::paintLegend(QPainter &painter)
 {
-    const QRectF legend = m_layout.legend;
-    if (legend.height() <= 0)
+    const QRectF strip = m_layout.legend;
+    if (strip.height() <= 0)
         return;
-    const int px = m_legendPixels;
+    const int px = m_legend.pixels;
     const QFont font = sizedFont(this->font(), px, false);
     const QFontMetricsF metrics(font);
     painter.save();
     painter.setFont(font);
-    qreal x = legend.left();
-    const qreal mid = legend.center().y();
-    for (const Announcement::Outcome outcome : kOutcomes) {
-        QPen line(OutcomeColour(outcome), std::max<qreal>(2, px * 0.22));
-        line.setStyle(OutcomeLineStyle(outcome));
-        line.setCapStyle(Qt::FlatCap);
-        painter.setPen(line);
-        painter.drawLine(QPointF(x, mid), QPointF(x + px * kLineSample, mid));
-        x += px * (kLineSample + kAfterSample);
+    const QList<LegendItem> items = legendItems();
+    for (qsizetype i = 0; i < items.size() && i < m_legend.origins.size(); ++i) {
+        const LegendItem &item = items[i];
+        qreal x = m_legend.origins[i].x();
+        const qreal mid = m_legend.origins[i].y();
+        if (item.isLine) {
+            QPen line(item.colour, std::max<qreal>(2, px * 0.22));
+            line.setStyle(item.style);
+            line.setCapStyle(Qt::FlatCap);
+            painter.setPen(line);
+            painter.drawLine(QPointF(x, mid), QPointF(x + px * kLineSample, mid));
+            x += px * (kLineSample + kAfterSample);
+        } else {
+            const QRectF box(x, mid - px * 0.5, px * kSwatch, px);
+            painter.setPen(
+                QPen(item.look.border, std::max<qreal>(1, px * 0.1), item.look.borderStyle));
+            painter.setBrush(item.look.fill);
+            painter.drawRect(box);
+            painter.fillRect(QRectF(box.left(), box.bottom() - box.height() * 0.35, box.width(),
+                                    box.height() * 0.35),
+                             item.look.band);
+            x += px * (kSwatch + kAfterSample);
+        }
         painter.setPen(Qt::black);
-        const QString text = OutcomeLabel(outcome);
-        painter.drawText(
-            QRectF(x, legend.top(), metrics.horizontalAdvance(text) + 1, legend.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += metrics.horizontalAdvance(text) + px * kBetweenItems;
-    }
-    for (const LegendSwatch &swatch : legendSwatches()) {
-        const QRectF box(x, mid - px * 0.5, px * kSwatch, px);
-        painter.setPen(
-            QPen(swatch.look.border, std::max<qreal>(1, px * 0.1), swatch.look.borderStyle));
-        painter.setBrush(swatch.look.fill);
-        painter.drawRect(box);
-        painter.fillRect(QRectF(box.left(), box.bottom() - box.height() * 0.35, box.width(),
-                                box.height() * 0.35),
-                         swatch.look.band);
-        x += px * (kSwatch + kAfterSample);
-        painter.setPen(Qt::black);
-        painter.drawText(
-            QRectF(x, legend.top(), metrics.horizontalAdvance(swatch.text) + 1, legend.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, swatch.text);
-        x += metrics.horizontalAdvance(swatch.text) + px * kBetweenItems;
+        painter.drawText(QRectF(x, mid - px * LegendRowEm / 2,
+                                metrics.horizontalAdvance(item.text) + 1, px * LegendRowEm),
+                         Qt::AlignLeft | Qt::AlignVCenter, item.text);
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include "teacher/ClassPicture.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -40,11 +41,16 @@ public:
     // The clock of the arrows, the same as the view's (milliseconds, monotonic).
     void setClock(std::function<qint64()> monotonicMs);
 
-    // Draws an arrow for request from now until it has faded.
+    // Draws an arrow for request from now until it has faded: while it waits, and after
+    // its answer (updateRequest, the same id) in the outcome's colour.
     void addRequest(const ClassRequest &request);
+    void updateRequest(const ClassRequest &request);
     void clearArrows();
     // The requests whose arrows are drawn now (pruned to the clock).
     QList<ClassRequest> arrows();
+    // The label of the arrow of a request drawn now: its box and text; placed when it is
+    // first asked for, clear of every tile's name and address.
+    PlacedText arrowLabel(const ClassRequest &request);
 
     // Lays the picture out for size: done on every resize and change of the view; public
     // so that a test can lay it out for a screen it does not have.
@@ -55,8 +61,9 @@ public:
     // The tile under a point, -1 for none; its tooltip text.
     int tileAt(const QPointF &point) const;
     QString toolTipAt(const QPointF &point) const;
-    // The pixel size of the legend's text.
-    int legendPixels() const { return m_legendPixels; }
+    // The pixel size of the legend's text, and its rows.
+    int legendPixels() const { return m_legend.pixels; }
+    int legendRows() const { return m_legend.rows; }
 
 Q_SIGNALS:
     void doubleClicked();
@@ -86,14 +93,20 @@ private:
     void paintTile(QPainter &painter, int i);
     void paintArrow(QPainter &painter, const ClassRequest &request, qint64 nowMs);
     void paintLegend(QPainter &painter);
+    PlacedText placeLabel(const ClassRequest &request, const QRectF &from, const QRectF &to);
+    LegendLayout layOutLegend(const QRectF &strip) const;
 
     const ClassView &m_view;
     std::function<qint64()> m_clock;
     QSizeF m_size;
     ClassMapLayout m_layout;
     QList<Tile> m_tiles;
-    int m_legendPixels = 0;
+    LegendLayout m_legend;
     QList<ClassRequest> m_arrows;
+    // The labels placed, by request id; placed again when the tiles move.
+    QHash<quint64, PlacedText> m_labels;
+    // Every tile's name and address: no label covers them.
+    QList<QRectF> m_keepClear;
     QTimer m_animation;
 };
 

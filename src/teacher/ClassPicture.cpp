@@ -101,11 +101,11 @@ TileGrid LayOutTiles(int count, const QRectF &area)
     return grid;
 }
 
-ClassMapLayout LayOutClassMap(int count, const QSizeF &size)
+ClassMapLayout LayOutClassMap(int count, const QSizeF &size, int legendRows)
 {
     ClassMapLayout layout;
     const qreal margin = clamped(std::min(size.width(), size.height()) * 0.015, 4, 20);
-    const qreal legendH = clamped(size.height() * 0.055, 20, 56);
+    const qreal legendH = clamped(size.height() * 0.055, 20, 56) * std::max(1, legendRows);
     layout.legend =
         QRectF(margin, size.height() - margin - legendH, size.width() - 2 * margin, legendH);
     layout.tileArea =
@@ -114,6 +114,55 @@ ClassMapLayout LayOutClassMap(int count, const QSizeF &size)
         layout.tileArea.setHeight(0);
     layout.grid = LayOutTiles(count, layout.tileArea);
     return layout;
+}
+
+LegendLayout LayOutLegend(const QRectF &strip, int count,
+                          const std::function<qreal(int, int)> &itemWidth, int largest,
+                          int smallest)
+{
+    // The rows that the items take at pixels, each a list of item widths.
+    const auto wrap = [&](int pixels, QList<int> *rowOf) {
+        int row = 0;
+        qreal x = 0;
+        for (int i = 0; i < count; ++i) {
+            const qreal width = itemWidth(i, pixels);
+            if (x > 0 && x + width > strip.width()) {
+                ++row;
+                x = 0;
+            }
+            x += width;
+            if (rowOf)
+                rowOf->append(row);
+        }
+        return count == 0 ? 0 : row + 1;
+    };
+    const auto fits = [&](int pixels) {
+        const int rows = wrap(pixels, nullptr);
+        qreal widest = 0;
+        for (int i = 0; i < count; ++i)
+            widest = std::max(widest, itemWidth(i, pixels));
+        return widest <= strip.width() && rows * pixels * LegendRowEm <= strip.height();
+    };
+    LegendLayout legend;
+    legend.pixels = smallest;
+    for (int pixels = std::max(smallest, largest); pixels > smallest; --pixels) {
+        if (fits(pixels)) {
+            legend.pixels = pixels;
+            break;
+        }
+    }
+    QList<int> rowOf;
+    legend.rows = wrap(legend.pixels, &rowOf);
+    const qreal rowH = legend.pixels * LegendRowEm;
+    const qreal top = strip.top() + std::max<qreal>(0, (strip.height() - legend.rows * rowH) / 2);
+    qreal x = strip.left();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && rowOf[i] != rowOf[i - 1])
+            x = strip.left();
+        legend.origins.append(QPointF(x, top + rowH * (rowOf[i] + 0.5)));
+        x += itemWidth(i, legend.pixels);
+    }
+    return legend;
 }
 
 TileRows LayOutTile(const QRectF &tile)
@@ -156,6 +205,18 @@ int ProjectorFontPixels(const QSize &screen)
     return int(clamped(std::round(screen.height() * 0.024), 12, 48));
 }
 
+int WindowFontPixels(const QSize &window, int desktopPixels)
+{
+    const int grown = int(clamped(std::round(window.height() * 0.016), 0, 40));
+    return std::max(desktopPixels, grown);
+}
+
+QSize InitialWindowSize(const QSize &available)
+{
+    return QSize(int(std::min(available.width() * 0.9, 1600.0)),
+                 int(std::min(available.height() * 0.9, 1000.0)));
+}
+
 ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength, const QRectF &bounds)
 {
     ArrowShape arrow;
@@ -188,6 +249,112 @@ ArrowShape ShapeArrow(const QRectF &from, const QRectF &to, qreal headLength, co
     return arrow;
 }
 
+namespace {
+
+QPointF pointOnCurve(const ArrowShape &arrow, qreal t)
+{
+    const qreal u = 1 - t;
+    return arrow.start * (u * u) + arrow.control * (2 * u * t) + arrow.end * (t * t);
+}
+
+// The box of size inside bounds as near to where as it can be.
+QRectF boxInside(const QRectF &bounds, QRectF box)
+{
+    box.moveLeft(std::clamp(box.left(), bounds.left(),
+                            std::max(bounds.left(), bounds.right() - box.width())));
+    box.moveTop(std::clamp(box.top(), bounds.top(),
+                           std::max(bounds.top(), bounds.bottom() - box.height())));
+    return box;
+}
+
+qreal overlapArea(const QRectF &a, const QRectF &b)
+{
+    const QRectF both = a.intersected(b);
+    return both.isValid() ? both.width() * both.height() : 0;
+}
+
+} // namespace
+
+QRectF PlaceLabel(const ArrowShape &arrow, const QSizeF &size, const QList<QRectF> &keepClear,
+                  const QList<QRectF> &taken, const QRectF &bounds)
+{
+    if (size.width() > bounds.width() || size.height() > bounds.height())
+        return QRectF();
+    constexpr int kCurveSamples = 24;
+    QList<QPointF> curve;
+    for (int i = 0; i <= kCurveSamples; ++i)
+        curve.append(pointOnCurve(arrow, qreal(i) / kCurveSamples));
+    const qreal gap = size.height() * 0.15;
+    const qreal area = size.width() * size.height();
+    const QList<QRectF> inTheWay = keepClear + taken;
+
+    QRectF best;
+    qreal bestScore = std::numeric_limits<qreal>::max();
+    const auto consider = [&](const QPointF &anchor, qreal along, QRectF box) {
+        box = boxInside(bounds, box);
+        for (const QRectF &clear : keepClear) {
+            if (box.intersects(clear))
+                return;
+        }
+        int covered = 0;
+        for (const QPointF &p : std::as_const(curve))
+            covered += box.contains(p) ? 1 : 0;
+        qreal overlap = 0;
+        for (const QRectF &other : taken)
+            overlap += overlapArea(box, other);
+        const QPointF off = box.center() - anchor;
+        // Overlapping another label is worse than anything else a free box can be.
+        const qreal score = std::hypot(off.x(), off.y()) / size.height() + along * 4
+                            + 6.0 * covered / curve.size() + 1000 * overlap / area;
+        if (score < bestScore) {
+            bestScore = score;
+            best = box;
+        }
+    };
+
+    for (const qreal t : {0.5, 0.42, 0.58, 0.34, 0.66, 0.26, 0.74, 0.18, 0.82}) {
+        const QPointF p = pointOnCurve(arrow, t);
+        const qreal along = std::abs(t - 0.5);
+        QRectF centred(QPointF(), size);
+        centred.moveCenter(p);
+        QList<QRectF> boxes {centred, centred.translated(0, -(size.height() / 2 + gap)),
+                             centred.translated(0, size.height() / 2 + gap),
+                             centred.translated(-(size.width() / 2 + gap), 0),
+                             centred.translated(size.width() / 2 + gap, 0)};
+        // Just clear of what the box would cover, above, below or to either side of it;
+        // twice, for a box that is moved onto the next thing in the way.
+        qsizetype from = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const qsizetype to = boxes.size();
+            for (qsizetype i = from; i < to; ++i) {
+                const QRectF box = boxInside(bounds, boxes[i]);
+                for (const QRectF &clear : inTheWay) {
+                    if (!box.intersects(clear))
+                        continue;
+                    boxes.append(box.translated(0, clear.bottom() + 1 - box.top()));
+                    boxes.append(box.translated(0, clear.top() - 1 - box.bottom()));
+                    boxes.append(box.translated(clear.right() + 1 - box.left(), 0));
+                    boxes.append(box.translated(clear.left() - 1 - box.right(), 0));
+                }
+            }
+            from = to;
+        }
+        for (const QRectF &box : std::as_const(boxes))
+            consider(p, along, box);
+    }
+    return best;
+}
+
+qreal ArrowHeadLength(const QRectF &to)
+{
+    return clamped(to.height() * 0.16, 8, 24);
+}
+
+qint64 ArrowAgeMs(const ClassRequest &request, qint64 nowMs)
+{
+    return request.isSettled() ? nowMs - request.settledAtMs() : 0;
+}
+
 qreal ArrowOpacity(qint64 ageMs)
 {
     if (ageMs <= ArrowHoldMs)
@@ -204,7 +371,7 @@ qreal LabelOpacity(qint64 ageMs)
 
 void PruneArrows(QList<ClassRequest> &arrows, qint64 nowMs)
 {
-    arrows.removeIf([nowMs](const ClassRequest &r) { return nowMs - r.atMs >= ArrowLifeMs; });
+    arrows.removeIf([nowMs](const ClassRequest &r) { return ArrowAgeMs(r, nowMs) >= ArrowLifeMs; });
     if (arrows.size() > MaxArrows)
         arrows.remove(0, arrows.size() - MaxArrows);
 }
@@ -240,6 +407,36 @@ QString OutcomeLabel(Announcement::Outcome outcome)
     return QString::fromLatin1(OutcomeText(outcome));
 }
 
+QColor WaitingColour()
+{
+    return QColor(0x4D, 0x4D, 0x4D);
+}
+
+QColor RequestColour(const ClassRequest &request)
+{
+    if (request.waiting || request.noAnswer)
+        return WaitingColour();
+    return OutcomeColour(request.outcome);
+}
+
+Qt::PenStyle RequestLineStyle(const ClassRequest &request)
+{
+    if (request.waiting)
+        return Qt::DashDotLine;
+    if (request.noAnswer)
+        return Qt::DotLine;
+    return OutcomeLineStyle(request.outcome);
+}
+
+QString RequestStateLabel(const ClassRequest &request)
+{
+    if (request.waiting)
+        return QStringLiteral(u"wartet …");
+    if (request.noAnswer)
+        return QStringLiteral("keine Antwort");
+    return OutcomeLabel(request.outcome);
+}
+
 bool IsClientOnly(const MachineTile &tile)
 {
     return !tile.listed && !tile.announced;
@@ -270,6 +467,10 @@ TileLook LookOfTile(const MachineTile &tile)
         look.bandText = QColor(Qt::white);
     }
     // The marks win over the state: they are what the teacher has to act on.
+    if (tile.nameMissingFromIni()) {
+        look.band = QColor(0x6A, 0x3D, 0x9A);
+        look.bandText = QColor(Qt::white);
+    }
     if (tile.duplicateName) {
         look.band = QColor(0xFF, 0xCC, 0x00);
         look.bandText = QColor(Qt::black);
@@ -359,6 +560,17 @@ TileTexts TextsOfTile(const MachineTile &tile, const QList<MachineTile> &all)
                                   "nicht geglaubt")
                        .arg(shown(tile.claimedBy));
     }
+    if (tile.nameMissingFromIni()) {
+        marks << QStringLiteral("Name fehlt in www.ini");
+        tip << QStringLiteral(u"Name fehlt in www.ini: Der Server antwortet als %1, aber sein "
+                              u"Abschnitt [%2] in www.ini nennt %3. Die Browser der Klasse "
+                              u"finden ihn unter diesem Namen erst, wenn er dort steht: am "
+                              u"Schülerrechner mit „Konfiguration speichern“, bei www-serverd "
+                              u"mit „Domain=“ in seinem Abschnitt.")
+                   .arg(quoted(name), address,
+                        tile.listed && !tile.listedName.isEmpty() ? quoted(tile.listedName)
+                                                                  : QStringLiteral("keinen Namen"));
+    }
     if (tile.duplicateName) {
         marks << QStringLiteral("Name doppelt");
         QStringList others;
@@ -377,6 +589,8 @@ TileTexts TextsOfTile(const MachineTile &tile, const QList<MachineTile> &all)
     else
         state = tile.online ? QStringLiteral("online") : QStringLiteral("offline");
     texts.band = marks.isEmpty() ? state : marks.join(QStringLiteral(u" · "));
+    texts.bandShort = texts.band;
+    texts.bandShort.replace(QStringLiteral("Name fehlt in www.ini"), QStringLiteral("Name fehlt"));
     texts.toolTip = tip.join(QLatin1Char('\n'));
     return texts;
 }

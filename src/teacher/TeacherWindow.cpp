@@ -6,6 +6,7 @@
 #include "settings/IniFile.h"
 #include "teacher/ClassMap.h"
 #include "teacher/ClassPicture.h"
+#include "teacher/NewLessonDialog.h"
 #include "text/Cp1252.h"
 #include "text/Failure.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,31 +43,6 @@ const QString kProjectorKey = QStringLiteral("ClassWindow/projector");
 
 // Columns of the list of requests.
 enum Column { TimeColumn, ClientColumn, ServerColumn, TargetColumn, OutcomeColumn, ColumnCount };
-
-// The servers' questions: title "Bestätigung", a question icon, "&Ja" and "&Nein"; Enter
-// answers yes, Escape and closing the box no. (The server's own helper lives with its
-// windows, which this program does not include.)
-bool askYesNo(QWidget *parent, const QString &text)
-{
-    QPointer<QMessageBox> box = new QMessageBox(parent);
-    box->setObjectName(QStringLiteral("ConfirmQuestion"));
-    box->setWindowTitle(QStringLiteral("Bestätigung"));
-    box->setIcon(QMessageBox::Question);
-    box->setText(text);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton *yes = box->addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-    QPushButton *no = box->addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
-    yes->setObjectName(QStringLiteral("Ja"));
-    no->setObjectName(QStringLiteral("Nein"));
-    box->setDefaultButton(yes);
-    box->setEscapeButton(no);
-    box->exec();
-    if (!box)
-        return false;
-    const bool answer = box->clickedButton() == yes;
-    delete box.data();
-    return answer;
-}
 
 // The default error report of the suite: the program's title, an error icon, the text
 // with its full stop, one OK button.
@@ -118,13 +95,23 @@ TeacherWindow::TeacherWindow(const Options &options, QWidget *parent)
     buildActions();
     buildWidgets();
     buildMenus();
-    resize(1024, 700);
+    // A size that fits the screen it opens on, in its middle; the window manager may
+    // place it elsewhere.
+    const QRect available =
+        screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), QSize(1024, 768));
+    QRect opening(QPoint(0, 0), InitialWindowSize(available.size()));
+    opening.moveCenter(available.center());
+    setGeometry(opening);
 
     m_map->setClock(m_options.clock ? m_options.clock->monotonicMs
                                     : ClassClock::system().monotonicMs);
     connect(&m_view, &ClassView::requestSeen, this, [this](const ClassRequest &request) {
         m_map->addRequest(request);
         addRequestRow(request);
+    });
+    connect(&m_view, &ClassView::requestUpdated, this, [this](const ClassRequest &request) {
+        m_map->updateRequest(request);
+        updateRequestRow(request);
     });
     connect(&m_view, &ClassView::machinesChanged, this, &TeacherWindow::updateStatus);
     connect(&m_watcher, &ClassSettingsWatcher::fileChanged, this, &TeacherWindow::applyIniFile);
@@ -358,19 +345,35 @@ void TeacherWindow::switchClassViewOn()
 
 void TeacherWindow::startNewLesson()
 {
+    // The machines as www.ini has them now, and what each announced in this lesson.
+    checkIniFile();
+    QList<NewLessonDialog::Machine> machines;
+    for (const MachineTile &tile : m_view.machines()) {
+        if (!tile.listed)
+            continue;
+        machines.append(
+            {tile.address, tile.listedName, tile.listedSeat,
+             KindOfProgram(tile.announced ? QByteArrayView(tile.program) : QByteArrayView())});
+    }
     const QString question =
         QStringLiteral("Soll eine neue Stunde beginnen ?\n\nDie Rechner in www.ini und ihre "
                        "Seitenordner in %1 kommen in einen neuen Ordner unter „Archiv“; "
-                       "[common] bleibt, gelöscht wird nichts. Die Liste der Anfragen wird "
-                       "geleert.")
+                       "gelöscht wird nichts. In www.ini bleiben [common] und, was unten "
+                       "angekreuzt ist. Die Liste der Anfragen wird geleert.")
             .arg(QFile::decodeName(m_options.configDir));
-    if (!askYesNo(this, question))
+    QPointer<NewLessonDialog> dialog = new NewLessonDialog(question, machines, this);
+    const bool yes = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return;
+    const QList<LessonKeep> keep = dialog->keep();
+    delete dialog.data();
+    if (!yes)
         return;
 
     const QDateTime when = m_options.clock ? m_options.clock->now() : QDateTime::currentDateTime();
     LessonArchiveResult result;
     QString error;
-    const bool done = ArchiveLesson(m_options.configDir, when, &result, &error);
+    const bool done = ArchiveLesson(m_options.configDir, when, keep, &result, &error);
     checkIniFile();
     if (!done) {
         QString kept;
@@ -394,12 +397,29 @@ void TeacherWindow::startNewLesson()
                                   "archivieren. Die Liste der Anfragen ist leer."));
         return;
     }
-    showNotice(QStringLiteral("Neue Stunde: %1 Rechner aus www.ini und %2 Seitenordner liegen "
-                              "jetzt in %3. www.ini behält [common]; die Server tragen sich "
-                              "beim nächsten „Konfiguration speichern“ wieder ein.")
-                   .arg(result.sections.size())
-                   .arg(result.folders.size())
-                   .arg(QFile::decodeName(result.archiveDir)));
+    const auto counted = [](qsizetype n, const QString &one, const QString &many) {
+        return n == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 ").arg(n) + many;
+    };
+    const QString rechner = QStringLiteral("Rechner");
+    QStringList kept;
+    if (!result.keptSeats.isEmpty())
+        kept << QStringLiteral("die Plätze von ")
+                    + counted(result.keptSeats.size(), rechner, QStringLiteral("Rechnern"));
+    if (!result.keptNames.isEmpty())
+        kept << QStringLiteral("die Namen von ")
+                    + counted(result.keptNames.size(), rechner, QStringLiteral("Rechnern"));
+    showNotice(
+        QStringLiteral("Neue Stunde: %1 Rechner aus www.ini und %2 Seitenordner liegen jetzt in "
+                       "%3, mit %4 aus dem Konfigurationsverzeichnis (Liste in Inhalt.txt); "
+                       "Seiten, die nie kopiert wurden, liegen noch auf den Rechnern der "
+                       "Schüler. www.ini behält [common]%5. Rechner ohne Namen in www.ini "
+                       "tragen sich beim nächsten „Konfiguration speichern“ wieder ein.")
+            .arg(result.sections.size())
+            .arg(result.folders.size())
+            .arg(QFile::decodeName(result.archiveDir))
+            .arg(counted(result.pages, QStringLiteral("Seite"), QStringLiteral("Seiten")))
+            .arg(kept.isEmpty() ? QString()
+                                : QStringLiteral(" und ") + kept.join(QStringLiteral(" und "))));
 }
 
 QString TeacherWindow::machineText(const QByteArray &address) const
@@ -436,16 +456,34 @@ void TeacherWindow::addRequestRow(const ClassRequest &request)
     item->setText(TargetColumn, fromCp1252(request.target)
                                     + (request.targetCut ? QStringLiteral(u"…") : QString()));
     item->setToolTip(TargetColumn, item->text(TargetColumn));
-    item->setText(OutcomeColumn, OutcomeLabel(request.outcome));
-    item->setForeground(OutcomeColumn, OutcomeColour(request.outcome));
-    QFont bold = m_requests->font();
-    bold.setBold(true);
-    item->setFont(OutcomeColumn, bold);
+    item->setData(TimeColumn, Qt::UserRole, request.id);
+    showRequestState(item, request);
     // The newest on top, as many as the view keeps.
     m_requests->insertTopLevelItem(0, item);
     while (m_requests->topLevelItemCount() > ClassView::MaxRequests)
         delete m_requests->takeTopLevelItem(m_requests->topLevelItemCount() - 1);
     updateStatus();
+}
+
+void TeacherWindow::showRequestState(QTreeWidgetItem *item, const ClassRequest &request)
+{
+    item->setText(OutcomeColumn, RequestStateLabel(request));
+    item->setForeground(OutcomeColumn, RequestColour(request));
+    QFont bold = m_requests->font();
+    bold.setBold(true);
+    item->setFont(OutcomeColumn, bold);
+}
+
+void TeacherWindow::updateRequestRow(const ClassRequest &request)
+{
+    // A request waits for a few seconds at most: it is near the top.
+    for (int i = 0; i < m_requests->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_requests->topLevelItem(i);
+        if (item->data(TimeColumn, Qt::UserRole).toULongLong() == request.id) {
+            showRequestState(item, request);
+            return;
+        }
+    }
 }
 
 void TeacherWindow::clearRequestRows()
@@ -512,11 +550,13 @@ void TeacherWindow::applyMode()
 
 void TeacherWindow::applyScale(const QSize &screen)
 {
-    // Normal: the desktop's font. Projector: letters that grow with the screen; the tiles
-    // and the legend scale with the class area by themselves.
+    // A window: the desktop's font, larger in a large window. Projector: letters that grow
+    // with the screen. The tiles and the legend scale with the class area by themselves.
     QFont font = QApplication::font();
     if (screen.isValid())
         font.setPixelSize(ProjectorFontPixels(screen));
+    else
+        font.setPixelSize(WindowFontPixels(size(), QFontInfo(font).pixelSize()));
     for (QWidget *widget :
          {static_cast<QWidget *>(m_requests), static_cast<QWidget *>(m_switchText),
           static_cast<QWidget *>(m_switchButton), static_cast<QWidget *>(m_noticeText)})
@@ -553,8 +593,7 @@ void TeacherWindow::layOutProjector(const QSize &size)
 void TeacherWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_projector)
-        applyScale(size());
+    applyScale(m_projector ? size() : QSize());
 }
 
 void TeacherWindow::keyPressEvent(QKeyEvent *event)

@@ -22,6 +22,7 @@ class QSettings;
 class QSplitter;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace www {
 
@@ -82,6 +83,8 @@ private:
     void applySettings(const ClassSettings &settings);
     void listen(quint16 port);
     void addRequestRow(const ClassRequest &request);
+    void updateRequestRow(const ClassRequest &request);
+    void showRequestState(QTreeWidgetItem *item, const ClassRequest &request);
     void clearRequestRows();
     void updateStatus();
     void showNotice(const QString &text, bool error = false);

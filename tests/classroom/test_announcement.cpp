@@ -47,6 +47,25 @@ Announcement request(QByteArray server, QByteArray client, QByteArray target, Ou
     return a;
 }
 
+Announcement arrival(QByteArray server, QByteArray client, QByteArray target, quint64 number,
+                     quint64 waitMs)
+{
+    Announcement a;
+    a.kind = Kind::Arrival;
+    a.address = std::move(server);
+    a.client = std::move(client);
+    a.target = std::move(target);
+    a.number = number;
+    a.waitMs = waitMs;
+    return a;
+}
+
+Announcement numbered(Announcement a, quint64 number)
+{
+    a.number = number;
+    return a;
+}
+
 // ---------------------------------------------------------------------------------------
 // Formatting: the exact bytes
 
@@ -115,7 +134,18 @@ INSTANTIATE_TEST_SUITE_P(
                         return a;
                     }(),
                     "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
-                    "Ziel: abc\r\nErgebnis: Seite\r\nGekuerzt: Ziel\r\n"}),
+                    "Ziel: abc\r\nErgebnis: Seite\r\nGekuerzt: Ziel\r\n"},
+        FormatCase {"arrival", arrival("10.0.0.7", "10.0.0.9", "zoo.de/tiere.txt", 18, 1000),
+                    "WWW-KLASSE 1 EINGANG\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: zoo.de/tiere.txt\r\nNummer: 18\r\nWartezeit: 1000\r\n"},
+        FormatCase {"arrivalWithoutDelayOrTarget", arrival("10.0.0.7", "10.0.0.9", "", 1, 0),
+                    "WWW-KLASSE 1 EINGANG\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: \r\nNummer: 1\r\nWartezeit: 0\r\n"},
+        // The answer of an announced arrival: the lines of before, then its number.
+        FormatCase {"requestOfAnArrival",
+                    numbered(request("10.0.0.7", "10.0.0.9", "zoo.de/x", Outcome::NotFound), 18),
+                    "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                    "Ziel: zoo.de/x\r\nErgebnis: nicht gefunden\r\nNummer: 18\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -172,6 +202,8 @@ const QByteArray kPresence = "WWW-KLASSE 1 DA\r\nAdresse: 10.0.0.7\r\nName: zoo.
                              "Nicht-gefunden: 3\r\n";
 const QByteArray kRequest = "WWW-KLASSE 1 ANFRAGE\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
                             "Ziel: zoo.de/\r\nErgebnis: Seite\r\n";
+const QByteArray kArrival = "WWW-KLASSE 1 EINGANG\r\nAdresse: 10.0.0.7\r\nClient: 10.0.0.9\r\n"
+                            "Ziel: zoo.de/\r\nNummer: 4\r\nWartezeit: 1000\r\n";
 
 QByteArray replaced(QByteArray text, const QByteArray &from, const QByteArray &to)
 {
@@ -252,7 +284,14 @@ INSTANTIATE_TEST_SUITE_P(
                                        + "Gr\xf6\xdf"
                                          "e: 1\r\n"},
         DropCase {"emptyKey", kPresence + ": 1\r\n"},
-        DropCase {"lineWithoutColon", kPresence + "Hallo\r\n"}),
+        DropCase {"lineWithoutColon", kPresence + "Hallo\r\n"},
+        DropCase {"arrivalWithoutNumber", replaced(kArrival, "Nummer: 4\r\n", "")},
+        DropCase {"arrivalWithoutWait", replaced(kArrival, "Wartezeit: 1000\r\n", "")},
+        DropCase {"arrivalWithEmptyClient", replaced(kArrival, "Client: 10.0.0.9", "Client: ")},
+        DropCase {"arrivalWithNegativeWait",
+                  replaced(kArrival, "Wartezeit: 1000", "Wartezeit: -1")},
+        DropCase {"arrivalInLowerCase", replaced(kArrival, "EINGANG", "Eingang")},
+        DropCase {"requestWithBadNumber", kRequest + "Nummer: 4a\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Parse, takesExactly512BytesIgnoresUnknownKeysAndAnyLineOrder)
@@ -271,6 +310,18 @@ TEST(Parse, takesExactly512BytesIgnoresUnknownKeysAndAnyLineOrder)
     EXPECT_EQ(parsed->target, "a\r\n");
     // Only keys of the kind's text values can have been cut.
     EXPECT_EQ(parsed->truncated, QByteArrayList({"Ziel"}));
+    EXPECT_EQ(parsed->number, 0u) << "a request of a server that announces no arrivals";
+}
+
+// A listener that knows only DA and ANFRAGE drops an EINGANG as another kind and reads
+// the answer as before: its lines are the ones of before, the number after them is a key
+// it ignores.
+TEST(Parse, listenerOfBeforeSeesTheAnswerAndDropsTheArrival)
+{
+    const QByteArray answer =
+        FormatAnnouncement(numbered(request("10.0.0.7", "10.0.0.9", "zoo.de/", Outcome::Page), 4));
+    EXPECT_TRUE(answer.startsWith(kRequest)) << visible(answer);
+    EXPECT_EQ(answer.sliced(kRequest.size()), "Nummer: 4\r\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -285,7 +336,8 @@ TEST(RoundTrip, everyByteInEveryTextValue)
         p.program = "p" + v;
         p.version = "v" + v;
         const Announcement r = request("10.0.0." + v, "c" + v, "t" + v, Outcome::Error);
-        for (const Announcement &a : {p, r}) {
+        const Announcement e = arrival("10.0.0." + v, "c" + v, "t" + v, quint64(b) + 1, 1000);
+        for (const Announcement &a : {p, r, e}) {
             const QByteArray datagram = FormatAnnouncement(a);
             const std::optional<Announcement> parsed = ParseAnnouncement(datagram);
             ASSERT_TRUE(parsed.has_value()) << "byte " << b << ": " << visible(datagram);
@@ -309,13 +361,17 @@ TEST(RoundTrip, randomHostileValuesFitAndComeBackOrAreFlaggedPrefixes)
     };
     for (int i = 0; i < 3000; ++i) {
         Announcement a;
-        if (i % 2 == 0) {
+        if (i % 3 == 0) {
             a = presence(randomBytes(), randomBytes(), randomBytes(), random.generate64(),
                          random.generate64());
             a.program = randomBytes();
             a.version = randomBytes();
-        } else {
+        } else if (i % 3 == 1) {
             a = request(randomBytes(), randomBytes(), randomBytes(), Outcome(random.bounded(3)));
+            a.number = random.bounded(2) == 0 ? 0 : random.generate64();
+        } else {
+            a = arrival(randomBytes(), randomBytes(), randomBytes(), random.generate64(),
+                        random.generate64());
         }
         a.address.prepend('1'); // the address and client must not be empty
         a.client.prepend('c');
@@ -347,6 +403,8 @@ TEST(RoundTrip, randomHostileValuesFitAndComeBackOrAreFlaggedPrefixes)
         }
         EXPECT_EQ(parsed->answered, a.kind == Kind::Presence ? a.answered : 0u);
         EXPECT_EQ(parsed->outcome, a.kind == Kind::Request ? a.outcome : Outcome::Page);
+        EXPECT_EQ(parsed->number, a.kind == Kind::Presence ? 0u : a.number);
+        EXPECT_EQ(parsed->waitMs, a.kind == Kind::Arrival ? a.waitMs : 0u);
     }
 }
 

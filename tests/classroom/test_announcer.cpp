@@ -348,6 +348,50 @@ TEST_F(AnnounceLoopback, requestEventsBeyondTheLimitAreCountedNotSent)
               quint64(3 * Announcer::EventBurst - Announcer::EventsPerSecond));
 }
 
+// An arrival goes out at once with its number and wait, and its answer carries the same
+// number; the view pairs them into one request. The pair takes one of the event limit:
+// the answers of arrivals sent go out when the limit is used up, and an arrival beyond
+// the limit is not sent, nor is its answer.
+TEST_F(AnnounceLoopback, arrivalAndItsAnswerArePairedAndCountOnceAgainstTheLimit)
+{
+    qint64 nowMs = 0;
+    m_announcer.setClock([&] { return nowMs; });
+    useAddress("127.0.0.1");
+    m_announcer.setEnabled(true);
+    heard(1);
+
+    m_announcer.announceArrival(1, "10.0.0.8", "zoo.de/a.txt", 1000);
+    const Announcement arrived = heard(2);
+    EXPECT_EQ(arrived.kind, Announcement::Kind::Arrival);
+    EXPECT_EQ(arrived.client, "10.0.0.8");
+    EXPECT_EQ(arrived.target, "zoo.de/a.txt");
+    EXPECT_EQ(arrived.number, 1u);
+    EXPECT_EQ(arrived.waitMs, 1000u);
+    EXPECT_EQ(m_announcer.answered(), 0u) << "counted when answered";
+    m_announcer.announceRequest("10.0.0.8", "zoo.de/a.txt", Outcome::Page, 1);
+    const Announcement answer = heard(3);
+    EXPECT_EQ(answer.kind, Announcement::Kind::Request);
+    EXPECT_EQ(answer.number, 1u);
+    ASSERT_EQ(m_view.requests().size(), 1);
+    EXPECT_TRUE(m_view.requests()[0].isSettled());
+    EXPECT_EQ(m_view.requests()[0].outcome, Outcome::Page);
+
+    // The rest of the burst on arrivals; their answers come after the bucket is empty.
+    for (quint64 n = 2; n <= quint64(Announcer::EventBurst); ++n)
+        m_announcer.announceArrival(n, "10.0.0.8", "x", 0);
+    for (quint64 n = 2; n <= quint64(Announcer::EventBurst); ++n)
+        m_announcer.announceRequest("10.0.0.8", "x", Outcome::Page, n);
+    EXPECT_EQ(m_announcer.eventsSkipped(), 0u);
+    m_announcer.announceArrival(1000, "10.0.0.8", "y", 0);
+    m_announcer.announceRequest("10.0.0.8", "y", Outcome::Page, 1000);
+    EXPECT_EQ(m_announcer.eventsSkipped(), 2u);
+    m_announcer.announcePresence();
+    const int sent = 3 + 2 * (Announcer::EventBurst - 1);
+    EXPECT_EQ(heard(sent + 1).kind, Announcement::Kind::Presence);
+    EXPECT_EQ(m_heard[sent - 1].first.number, quint64(Announcer::EventBurst));
+    EXPECT_EQ(m_heard[sent].first.answered, quint64(Announcer::EventBurst + 1));
+}
+
 // A send the system refuses (port 0 here) is dropped with one warning for the route.
 TEST_F(AnnounceLoopback, failingSendWarnsOnce)
 {

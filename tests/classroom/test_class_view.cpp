@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 using namespace www;
@@ -34,6 +35,8 @@ protected:
         QObject::connect(&m_view, &ClassView::machinesChanged, [this] { ++m_changes; });
         QObject::connect(&m_view, &ClassView::requestSeen,
                          [this](const ClassRequest &r) { m_seen.append(r); });
+        QObject::connect(&m_view, &ClassView::requestUpdated,
+                         [this](const ClassRequest &r) { m_updated.append(r); });
         m_view.setRoster(
             {{"10.0.0.7", "zoo.de", "1"}, {"10.0.0.8", "tier.de", "2"}, {"10.0.0.9", "", "3"}});
         m_changes = 0;
@@ -81,6 +84,7 @@ protected:
     ClassView m_view;
     int m_changes = 0;
     QList<ClassRequest> m_seen;
+    QList<ClassRequest> m_updated;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -318,6 +322,121 @@ TEST_F(ClassViewTest, requestsAreListedCountedAndAClientOutsideTheClassGetsATile
     EXPECT_EQ(m_view.machine("192.168.5.5"), nullptr);
     EXPECT_EQ(addresses(), QByteArrayList({"10.0.0.7", "10.0.0.8", "10.0.0.9", "10.0.0.60"}));
     EXPECT_TRUE(m_view.isOnline("10.0.0.60"));
+}
+
+// A request heard arriving is listed at once, waiting; the answer with its server and
+// number settles that entry instead of making another, and is counted on the server's
+// tile; the client asked once. Numbers pair only within one server.
+TEST_F(ClassViewTest, arrivalWaitsAndItsAnswerSettlesIt)
+{
+    ASSERT_TRUE(hear(ArrivalDatagram("10.0.0.7", "10.0.0.9", "zoo.de/a.txt", 5, 1000), "10.0.0.7"));
+    ASSERT_EQ(m_view.requests().size(), 1);
+    const ClassRequest waiting = m_view.requests().front();
+    EXPECT_TRUE(waiting.waiting);
+    EXPECT_FALSE(waiting.isSettled());
+    EXPECT_EQ(waiting.number, 5u);
+    EXPECT_EQ(waiting.waitMs, 1000);
+    ASSERT_EQ(m_seen.size(), 1);
+    EXPECT_TRUE(m_seen[0].waiting);
+    EXPECT_EQ(tile("10.0.0.9").requestsMade, 1u);
+    EXPECT_EQ(tile("10.0.0.7").pagesServed + tile("10.0.0.7").notFoundServed, 0u);
+    EXPECT_TRUE(tile("10.0.0.7").online) << "an arrival is a sign of life";
+
+    // Another server's request 5, answered alone, is a request of its own.
+    ASSERT_TRUE(
+        hear(RequestDatagram("10.0.0.8", "10.0.0.9", "tier.de", Outcome::Page, 5), "10.0.0.8"));
+    ASSERT_EQ(m_view.requests().size(), 2);
+    EXPECT_TRUE(m_updated.isEmpty());
+
+    m_nowMs += 1100;
+    ASSERT_TRUE(hear(RequestDatagram("10.0.0.7", "10.0.0.9", "zoo.de/a.txt", Outcome::NotFound, 5),
+                     "10.0.0.7"));
+    ASSERT_EQ(m_view.requests().size(), 2);
+    const ClassRequest settled = m_view.requests().front();
+    EXPECT_FALSE(settled.waiting);
+    EXPECT_FALSE(settled.noAnswer);
+    EXPECT_EQ(settled.outcome, Outcome::NotFound);
+    EXPECT_EQ(settled.atMs, waiting.atMs);
+    EXPECT_EQ(settled.settledAtMs(), m_nowMs);
+    ASSERT_EQ(m_updated.size(), 1);
+    EXPECT_EQ(m_updated[0].number, 5u);
+    EXPECT_EQ(m_updated[0].server, "10.0.0.7");
+    EXPECT_EQ(m_seen.size(), 2);
+    EXPECT_EQ(tile("10.0.0.7").notFoundServed, 1u);
+    EXPECT_EQ(tile("10.0.0.9").requestsMade, 2u) << "once for each of the two requests";
+
+    // The same number again, once answered, is no longer open: a request of its own.
+    ASSERT_TRUE(hear(RequestDatagram("10.0.0.7", "10.0.0.9", "zoo.de/a.txt", Outcome::Page, 5),
+                     "10.0.0.7"));
+    EXPECT_EQ(m_view.requests().size(), 3);
+    EXPECT_EQ(m_updated.size(), 1);
+}
+
+// An answer that does not come within the server's wait and AnswerGraceMs is given up; one
+// heard later still settles the entry. An absurd wait counts as MaxWaitMs.
+TEST_F(ClassViewTest, overdueAnswerIsGivenUpAndALateOneStillSettles)
+{
+    ASSERT_TRUE(hear(ArrivalDatagram("10.0.0.7", "10.0.0.9", "zoo.de", 7, 2000), "10.0.0.7"));
+    ASSERT_TRUE(hear(ArrivalDatagram("10.0.0.7", "10.0.0.9", "zoo.de/lang.txt", 8,
+                                     std::numeric_limits<quint64>::max()),
+                     "10.0.0.7"));
+    EXPECT_EQ(m_view.requests()[1].waitMs, ClassView::MaxWaitMs);
+
+    m_nowMs += 2000 + ClassView::AnswerGraceMs;
+    m_view.updateOnline();
+    EXPECT_TRUE(m_updated.isEmpty());
+    m_nowMs += 1;
+    m_view.updateOnline();
+    ASSERT_EQ(m_updated.size(), 1);
+    EXPECT_TRUE(m_updated[0].noAnswer);
+    EXPECT_TRUE(m_updated[0].isSettled());
+    EXPECT_EQ(m_updated[0].settledAtMs(), m_nowMs);
+    EXPECT_TRUE(m_view.requests()[1].waiting);
+    m_view.updateOnline();
+    EXPECT_EQ(m_updated.size(), 1) << "given up once";
+
+    ASSERT_TRUE(
+        hear(RequestDatagram("10.0.0.7", "10.0.0.9", "zoo.de", Outcome::Page, 7), "10.0.0.7"));
+    ASSERT_EQ(m_updated.size(), 2);
+    EXPECT_FALSE(m_updated[1].noAnswer);
+    EXPECT_EQ(m_updated[1].outcome, Outcome::Page);
+    EXPECT_EQ(m_view.requests().size(), 2);
+    EXPECT_EQ(tile("10.0.0.7").pagesServed, 1u);
+}
+
+// Which running servers answer by a name that their section of www.ini does not give.
+TEST(NameMissingFromIni, aRunningServerWhoseNameItsSectionDoesNotGive)
+{
+    const struct
+    {
+        const char *name;
+        bool listed;
+        QByteArray listedName;
+        bool announced;
+        QByteArray heardName;
+        bool online;
+        bool missing;
+    } cases[] = {
+        {"same name", true, "zoo.de", true, "zoo.de", true, false},
+        {"same name as the class types it", true, "Zoo.DE", true, " http://zoo.de ", true, false},
+        {"no section (after a new lesson)", false, "", true, "zoo.de", true, true},
+        {"section without a name", true, "", true, "zoo.de", true, true},
+        {"renamed, not saved yet", true, "zoo.de", true, "tierpark.de", true, true},
+        {"offline", false, "", true, "zoo.de", false, false},
+        {"never heard", true, "zoo.de", false, "", false, false},
+        {"running without a name", true, "zoo.de", true, "", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineTile tile;
+        tile.address = "10.0.0.7";
+        tile.listed = c.listed;
+        tile.listedName = c.listedName;
+        tile.announced = c.announced;
+        tile.heardName = c.heardName;
+        tile.online = c.online;
+        EXPECT_EQ(tile.nameMissingFromIni(), c.missing);
+    }
 }
 
 TEST_F(ClassViewTest, requestListKeepsTheLastOnes)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace www;
 
 namespace {
@@ -83,8 +85,9 @@ TEST_F(LessonArchiveTest, machinesMoveCommonAndForeignFilesStay)
     EXPECT_EQ(read(archive + "10.0.0.7/www/index.txt"), "Willkommen im Zoo");
     EXPECT_EQ(read(archive + "10.0.0.7/www/zoo.de/tiere.txt"), "Tiere");
     EXPECT_EQ(read(archive + "10.0.0.8/www/index.txt"), "T\xe4tig");
-    EXPECT_EQ(entries(archive), QStringList({QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8"),
-                                             QStringLiteral("www.ini")}));
+    EXPECT_EQ(entries(archive),
+              QStringList({QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8"),
+                           QStringLiteral("Inhalt.txt"), QStringLiteral("www.ini")}));
     EXPECT_EQ(entries(""), QStringList({QStringLiteral("10.0.0.50"), QStringLiteral("Archiv"),
                                         QStringLiteral("Vorlagen"), QStringLiteral("notiz.txt"),
                                         QStringLiteral("www.ini")}))
@@ -211,6 +214,131 @@ TEST_F(LessonArchiveTest, readOnlyIniArchivesNothing)
     EXPECT_FALSE(exists("Archiv"));
     EXPECT_TRUE(exists("10.0.0.7/www/index.txt"));
 }
+
+// The archive says in words what it holds: each machine with its name and seat and the
+// pages its folder brought along, and that pages never copied are still on the machines.
+TEST_F(LessonArchiveTest, archiveSaysWhichPagesItHolds)
+{
+    LessonArchiveResult result;
+    QString error;
+    ASSERT_TRUE(ArchiveLesson(m_config, kLessonEnd, &result, &error)) << error.toStdString();
+    EXPECT_EQ(result.pages, 3);
+    const QByteArray contents = read("Archiv/2026-12-14_09-30/Inhalt.txt");
+    EXPECT_TRUE(contents.startsWith("Archiv der Stunde bis 14.12.2026 09:30\r\n"))
+        << contents.toStdString();
+    EXPECT_TRUE(contents.contains("10.0.0.7 (zoo.de; Platz: 1): 2 Seiten\r\n"
+                                  "    10.0.0.7/www/index.txt\r\n"
+                                  "    10.0.0.7/www/zoo.de/tiere.txt\r\n"
+                                  "10.0.0.8 (t\xe4tig.de; Platz: 2): 1 Seite\r\n"
+                                  "    10.0.0.8/www/index.txt\r\n"
+                                  "10.0.0.9 (leer): keine Seite kopiert\r\n"))
+        << contents.toStdString();
+    EXPECT_TRUE(contents.contains("Seiten, die nie mit \x84Konfiguration speichern\x93 kopiert "
+                                  "wurden, sind nicht hier: Sie liegen noch auf den Rechnern der "
+                                  "Sch\xfcler"))
+        << contents.toStdString();
+    EXPECT_FALSE(contents.contains("10.0.0.50")) << "no machine of www.ini";
+}
+
+TEST(LessonArchiveContents, longListsAreCut)
+{
+    QByteArrayList pages;
+    for (int i = 0; i < MaxListedPages + 5; ++i)
+        pages.append("www/s" + QByteArray::number(1000 + i) + ".txt");
+    const QByteArray text =
+        LessonArchiveContents(kLessonEnd, "[10.0.0.7]\r\n", {{"10.0.0.7", pages}});
+    EXPECT_TRUE(text.contains("10.0.0.7: 205 Seiten\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("10.0.0.7/www/s1199.txt\r\n"));
+    EXPECT_FALSE(text.contains("s1200.txt"));
+    EXPECT_TRUE(text.contains("    \x85 und 5 weitere\r\n"));
+}
+
+// What "Neue Stunde" keeps by default, by what the machine announced: the seat always,
+// the name of a headless server and of a machine not heard, never a pupil's name.
+TEST(DefaultLessonKeep, byTheProgramTheMachineAnnounced)
+{
+    const struct
+    {
+        QByteArray program;
+        MachineKind kind;
+        bool keepName;
+        bool keepSeat;
+    } cases[] = {
+        {"www-serverd", MachineKind::Headless, true, true},
+        {"www-server", MachineKind::Desktop, false, true},
+        {"", MachineKind::NotHeard, true, true},
+        {"WWW-SERVER", MachineKind::NotHeard, true, true},
+        {"www-serverd-test", MachineKind::NotHeard, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        EXPECT_EQ(KindOfProgram(c.program), c.kind);
+        EXPECT_EQ(DefaultLessonKeep("10.0.0.7", c.kind),
+                  (LessonKeep {"10.0.0.7", c.keepName, c.keepSeat}));
+    }
+}
+
+// What the new www.ini holds after "Neue Stunde", for what the teacher chose to keep: of
+// each machine its header line and the kept lines as they stood, in file order, after
+// [common]; a machine of which nothing is kept (or nothing is there to keep) is gone. The
+// archive always gets the whole sections.
+struct KeepCase
+{
+    const char *name;
+    QList<LessonKeep> keep;
+    QByteArray newIni; // after kHead + kCommon + kCommonAgain
+    QByteArrayList keptNames;
+    QByteArrayList keptSeats;
+};
+
+void PrintTo(const KeepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeepTest : public LessonArchiveTest, public ::testing::WithParamInterface<KeepCase>
+{
+};
+
+TEST_P(KeepTest, newWwwIniHoldsWhatIsKept)
+{
+    const KeepCase &c = GetParam();
+    LessonArchiveResult result;
+    QString error;
+    ASSERT_TRUE(ArchiveLesson(m_config, kLessonEnd, c.keep, &result, &error))
+        << error.toStdString();
+    EXPECT_EQ(read("www.ini"), kHead + kCommon + kCommonAgain + c.newIni);
+    EXPECT_EQ(read("Archiv/2026-12-14_09-30/www.ini"), kFirst + kSecond + kThird);
+    EXPECT_EQ(result.keptNames, c.keptNames);
+    EXPECT_EQ(result.keptSeats, c.keptSeats);
+    EXPECT_EQ(result.folders, QByteArrayList({"10.0.0.7", "10.0.0.8"})) << "pages go all the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepTest,
+    ::testing::Values(
+        KeepCase {"nothing", {}, "", {}, {}},
+        KeepCase {"theDefaults_serverdPupilNotHeard",
+                  {DefaultLessonKeep("10.0.0.7", MachineKind::Headless),
+                   DefaultLessonKeep("10.0.0.8", MachineKind::Desktop),
+                   DefaultLessonKeep("10.0.0.9", MachineKind::NotHeard)},
+                  // The comment goes; the last line, which had no line end, gets one.
+                  "[10.0.0.7]\r\nDomain=zoo.de\r\nPlatz=1\r\n"
+                  "  [10.0.0.8]  \r\nPlatz=2\r\n"
+                  "[10.0.0.9]\r\nDomain=leer\r\n",
+                  {"10.0.0.7", "10.0.0.9"},
+                  {"10.0.0.7", "10.0.0.8"}},
+        KeepCase {"seatsOnly",
+                  {{"10.0.0.7", false, true}, {"10.0.0.8", false, true}, {"10.0.0.9", false, true}},
+                  "[10.0.0.7]\r\nPlatz=1\r\n  [10.0.0.8]  \r\nPlatz=2\r\n",
+                  {},
+                  {"10.0.0.7", "10.0.0.8"}},
+        KeepCase {"namesOnlyAndAStranger",
+                  {{"10.0.0.8", true, false}, {"10.0.0.99", true, true}},
+                  "  [10.0.0.8]  \r\nDomain=t\xe4tig.de\r\n",
+                  {"10.0.0.8"},
+                  {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LessonArchiveName, minuteOfTheLesson)
 {

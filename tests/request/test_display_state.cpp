@@ -157,6 +157,30 @@ TEST_P(LastVisit, followsTheConnectionEvents)
     }
 }
 
+// Which frame answered the visit's last request: set with the outcome, told also when only
+// the frame differs ("fertig" after a page, then after the error frame), kept when the
+// client leaves, and gone with the next client.
+TEST(LastAnswer, followsTheOutcomeAndStartsAgainWithTheNextClient)
+{
+    DisplayState display;
+    int signals = 0;
+    QObject::connect(&display, &DisplayState::lastVisitChanged, [&] { ++signals; });
+    EXPECT_FALSE(display.lastAnswer().has_value());
+    display.showAccepted("10.0.0.9");
+    display.showRequest("zoo.de");
+    display.showOutcome("fertig", www::AnswerKind::Page);
+    EXPECT_EQ(display.lastAnswer(), www::AnswerKind::Page);
+    signals = 0;
+    display.showRequest("");
+    display.showOutcome("fertig", www::AnswerKind::Error);
+    EXPECT_EQ(display.lastAnswer(), www::AnswerKind::Error);
+    EXPECT_EQ(signals, 2) << "the request, then the other frame";
+    display.showDisconnected();
+    EXPECT_EQ(display.lastAnswer(), www::AnswerKind::Error);
+    display.showAccepted("10.0.0.8");
+    EXPECT_FALSE(display.lastAnswer().has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LastVisit, testing::ValuesIn(kVisitCases),
                          [](const testing::TestParamInfo<VisitCase> &info) {
                              return std::string(info.param.name);

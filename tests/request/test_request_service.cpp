@@ -500,6 +500,62 @@ TEST_F(RequestServiceTest, delayOnlyWithLargeDisplay_negativeIsZero)
     }
 }
 
+// Every request message is told twice: when it arrives, before the pending events run and
+// the delay is waited (with the wait it will have), and when it is answered, with the
+// same number. A received text that is no request message is neither.
+TEST_F(RequestServiceTest, arrivalToldBeforeTheWait_answerCarriesItsNumber)
+{
+    page(QStringLiteral("a/index.txt"), "A");
+    QByteArrayList events;
+    QObject::connect(
+        m_service.get(), &RequestService::requestArrived,
+        [&](quint64 number, const QByteArray &client, const QByteArray &target, int waitMs) {
+            events << "arrived " + QByteArray::number(number) + ' ' + client + ' ' + target + ' '
+                          + QByteArray::number(waitMs);
+        });
+    QObject::connect(
+        m_service.get(), &RequestService::requestAnswered,
+        [&](quint64 number, const QByteArray &, const QByteArray &target, AnswerKind answer) {
+            events << "answered " + QByteArray::number(number) + ' ' + target + ' '
+                          + QByteArray::number(int(answer));
+        });
+    m_service->setProcessEvents([&] { events << "events"; });
+    m_service->setSleep([&](int ms) { events << "slept " + QByteArray::number(ms); });
+    auto client = connectClient();
+    const struct
+    {
+        bool on;
+        int delay;
+        QByteArray text;
+        QByteArrayList expected;
+    } cases[] = {
+        {true,
+         1000,
+         "REQUEST:a",
+         {"arrived 1 127.0.0.1 a 1000", "events", "slept 1000", "answered 1 a 0"}},
+        {false,
+         1000,
+         "REQUEST:fehlt",
+         {"arrived 2 127.0.0.1 fehlt 0", "events", "answered 2 fehlt 1"}},
+        {true, -5, "REQUEST:", {"arrived 3 127.0.0.1  0", "events", "answered 3  2"}},
+        {true, 1000, " REQUEST:a", {}},
+    };
+    for (const auto &c : cases) {
+        events.clear();
+        m_inputs.largeDisplay = c.on;
+        m_inputs.delayMs = c.delay;
+        if (c.expected.isEmpty()) {
+            const qsizetype logged = m_log.size();
+            client->write(c.text);
+            client->flush();
+            ASSERT_TRUE(waitFor([&] { return m_log.size() > logged; })) << c.text.toStdString();
+        } else {
+            ask(*client, c.text);
+        }
+        EXPECT_EQ(events, c.expected) << c.text.toStdString();
+    }
+}
+
 TEST_F(RequestServiceTest, largePageAndSlowReader_arriveWhole)
 {
     QByteArray body;

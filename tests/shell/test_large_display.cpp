@@ -359,6 +359,84 @@ private Q_SLOTS:
                  qPrintable(QString::number(request->geometry().right())));
     }
 
+    // In projector mode each outcome has a strip of its own colour, never the panel's
+    // lime or yellow, with a line in German beside the server's word; the captions are
+    // large enough for the back of a room and stand above their rows. The designed window
+    // shows none of it.
+    void projectorOutcome_ownColourGermanLineLargeCaptions_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("note");
+        for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QByteArray size =
+                QByteArray::number(screen.width()) + " x " + QByteArray::number(screen.height());
+            QTest::newRow(("page, " + size).constData())
+                << screen << int(www::AnswerKind::Page) << QStringLiteral("fertig")
+                << QStringLiteral("Seite geschickt");
+            QTest::newRow(("not found, " + size).constData())
+                << screen << int(www::AnswerKind::NotFound) << QStringLiteral("not found")
+                << QStringLiteral("Seite nicht gefunden");
+            QTest::newRow(("error, " + size).constData())
+                << screen << int(www::AnswerKind::Error) << QStringLiteral("fertig")
+                << QStringLiteral("Fehler: Anfrage ohne Ziel");
+        }
+    }
+    void projectorOutcome_ownColourGermanLineLargeCaptions()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, answer);
+        QFETCH(QString, word);
+        QFETCH(QString, note);
+        ShellFixture f;
+        f.start();
+        LargeDisplay &g = *f.large;
+        g.setAddressText("10.0.0.7");
+        g.setDomainText("hundeschule.de");
+        www::DisplayState &d = f.form->display();
+        d.showAccepted("127.0.0.1");
+        d.showRequest("hundeschule.de/kurse.txt");
+        d.showOutcome(word.toLatin1(), www::AnswerKind(answer));
+        d.showDisconnected(); // green again: the outcome stays, on its own colour
+        g.setProjectorMode(true);
+        g.resize(screen);
+        g.layOutProjector(screen);
+
+        const QImage picture = g.grab().toImage();
+        auto *strip = g.findChild<QFrame *>(QStringLiteral("outcomeStrip"));
+        QLabel *response = labelOf(g, "responseLabel");
+        QLabel *outcomeNote = labelOf(g, "outcomeNote");
+        QVERIFY(strip->isVisibleTo(&g) && outcomeNote->isVisibleTo(&g));
+        QCOMPARE(response->text(), word);
+        QCOMPARE(outcomeNote->text(), note);
+        const QRect stripArea(strip->mapTo(&g, QPoint()), strip->size());
+        QVERIFY(stripArea.contains(QRect(response->mapTo(&g, QPoint()), response->size())));
+        QVERIFY(stripArea.contains(QRect(outcomeNote->mapTo(&g, QPoint()), outcomeNote->size())));
+        QVERIFY2(outcomeNote->x() > response->geometry().right(), "beside the word");
+        const QColor fill = picture.pixelColor(stripArea.right() - 4, stripArea.center().y());
+        QVERIFY2(fill != kLime && fill != kYellow && fill != panelColour(panelOf(g, "bottomPanel")),
+                 qPrintable(fill.name()));
+        QCOMPARE(fill, strip->palette().color(QPalette::Window));
+        QCOMPARE(response->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+        for (const char *name : {"clientCaption", "requestCaption"}) {
+            QLabel *caption = labelOf(g, name);
+            QVERIFY2(caption->font().pixelSize() * 27 >= screen.height(),
+                     qPrintable(QString::number(caption->font().pixelSize())));
+        }
+        QVERIFY(labelOf(g, "clientCaption")->geometry().bottom() < labelOf(g, "clientLabel")->y());
+        QVERIFY(labelOf(g, "requestCaption")->y() > labelOf(g, "clientLabel")->geometry().bottom());
+        QVERIFY(labelOf(g, "requestCaption")->geometry().bottom()
+                < labelOf(g, "requestLabel")->y());
+        QVERIFY(stripArea.top() > labelOf(g, "requestLabel")->geometry().bottom());
+        QVERIFY(stripArea.bottom() < screen.height());
+
+        g.setProjectorMode(false);
+        QVERIFY(!strip->isVisibleTo(&g) && !outcomeNote->isVisibleTo(&g));
+        QCOMPARE(response->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+
     // The panels are lime while idle and yellow while a client is connected, by pixel, in
     // both modes; address and name are grey as designed and black in projector mode.
     void colours_byPixel_data()

@@ -657,6 +657,41 @@ private Q_SLOTS:
                                  10000);
     }
 
+    // With the large display on, a request is announced when it arrives, with the delay it
+    // waits, and again when it is answered, with the same number.
+    void classSwitchOn_announcesTheArrivalBeforeTheAnswer()
+    {
+        www::ClassListener listener;
+        QString error;
+        QVERIFY2(listener.listen(0, &error), qPrintable(error));
+        QList<www::Announcement> told;
+        connect(
+            &listener, &www::ClassListener::datagramReceived, this, [&](const QByteArray &bytes) {
+                if (const auto a = www::ParseAnnouncement(bytes);
+                    a && a->address == "10.0.0.7" && a->kind != www::Announcement::Kind::Presence)
+                    told.append(*a);
+            });
+        ShellFixture f("www-port=0\r\nKlassenansicht=1\r\ndelay=30\r\nklassen-port="
+                           + QByteArray::number(listener.port()) + "\r\n",
+                       "Domain=zoo.de\r\n");
+        ShellFixture::write(f.filesDir + "www/zoo.de/index.txt", "Zoo\r\n");
+        f.start();
+        QVERIFY(f.form->classAnnouncements() && f.form->classAnnouncements()->isEnabled());
+        largeDisplaySwitchOf(*f.form)->setChecked(true);
+
+        wwwtest::LoopbackPeer peer(f.port());
+        QVERIFY(peer.send("REQUEST:zoo.de"));
+        QVERIFY(peer.receive([](const QByteArray &b) { return b.endsWith("\r\n<end>"); })
+                    .contains("Zoo"));
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 2, 10000);
+        QCOMPARE(told[0].kind, www::Announcement::Kind::Arrival);
+        QCOMPARE(told[0].target, QByteArray("zoo.de"));
+        QCOMPARE(told[0].waitMs, quint64(30));
+        QCOMPARE(told[1].kind, www::Announcement::Kind::Request);
+        QCOMPARE(told[1].outcome, www::AnswerKind::Page);
+        QCOMPARE(told[1].number, told[0].number);
+    }
+
     void beenden_closesAndDestroyClosesTheSocketQuietly()
     {
         ShellFixture f;

@@ -22,9 +22,11 @@ inline QByteArray PresenceDatagram(const QByteArray &address, const QByteArray &
     return www::FormatAnnouncement(a);
 }
 
+// An answered request; number: the one of its arrival, 0 for a server that announced none.
 inline QByteArray
 RequestDatagram(const QByteArray &server, const QByteArray &client, const QByteArray &target,
-                www::Announcement::Outcome outcome = www::Announcement::Outcome::Page)
+                www::Announcement::Outcome outcome = www::Announcement::Outcome::Page,
+                quint64 number = 0)
 {
     www::Announcement a;
     a.kind = www::Announcement::Kind::Request;
@@ -32,5 +34,20 @@ RequestDatagram(const QByteArray &server, const QByteArray &client, const QByteA
     a.client = client;
     a.target = target;
     a.outcome = outcome;
+    a.number = number;
+    return www::FormatAnnouncement(a);
+}
+
+// A request that has arrived and waits waitMs for its answer.
+inline QByteArray ArrivalDatagram(const QByteArray &server, const QByteArray &client,
+                                  const QByteArray &target, quint64 number, quint64 waitMs = 1000)
+{
+    www::Announcement a;
+    a.kind = www::Announcement::Kind::Arrival;
+    a.address = server;
+    a.client = client;
+    a.target = target;
+    a.number = number;
+    a.waitMs = waitMs;
     return www::FormatAnnouncement(a);
 }

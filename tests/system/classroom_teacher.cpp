@@ -144,10 +144,17 @@ int main(int argc, char **argv)
             was = {tile.online, tile.duplicateName, tile.conflict};
         }
     });
-    QObject::connect(&view, &www::ClassView::requestSeen, [&](const www::ClassRequest &r) {
-        write("request " + now() + ' ' + r.server + ' ' + r.client + ' ' + outcomeWord(r.outcome)
-              + ' ' + escaped(r.target));
-    });
+    // One line per request, with its outcome: when it is answered (a request heard arriving
+    // is written when its answer settles it; one given up is written as "none").
+    const auto writeRequest = [&](const www::ClassRequest &r) {
+        if (!r.isSettled())
+            return;
+        write("request " + now() + ' ' + r.server + ' ' + r.client + ' '
+              + (r.noAnswer ? QByteArray("none") : outcomeWord(r.outcome)) + ' '
+              + escaped(r.target));
+    };
+    QObject::connect(&view, &www::ClassView::requestSeen, writeRequest);
+    QObject::connect(&view, &www::ClassView::requestUpdated, writeRequest);
 
     // The machines of www.ini, followed as the desktop programs save theirs.
     www::ClassSettingsWatcher watcher(iniPath);

@@ -312,6 +312,164 @@ private Q_SLOTS:
         QVERIFY(arrows.isEmpty());
     }
 
+    // While its answer has not come an arrow holds whatever its age; from its answer on it
+    // fades as one heard only then, and the pruning follows the same age.
+    void arrowAge_waitingHoldsAndTheAnswerStartsTheFading()
+    {
+        ClassRequest waiting;
+        waiting.atMs = 1000;
+        waiting.waiting = true;
+        QCOMPARE(ArrowAgeMs(waiting, 1000 + 60000), qint64(0));
+        ClassRequest answered = waiting;
+        answered.waiting = false;
+        answered.settledMs = 9000;
+        QCOMPARE(ArrowAgeMs(answered, 9500), qint64(500));
+        ClassRequest alone;
+        alone.atMs = 1000;
+        QCOMPARE(ArrowAgeMs(alone, 1500), qint64(500));
+        QList<ClassRequest> arrows {waiting, answered, alone};
+        PruneArrows(arrows, 9000 + ArrowLifeMs - 1);
+        QCOMPARE(arrows.size(), 2);
+        QVERIFY(arrows[0].waiting);
+        QCOMPARE(arrows[1].settledMs, qint64(9000));
+    }
+
+    // A request while it waits and when no answer came: grey and a line style of its own,
+    // told in words in the list; once answered, its outcome's look.
+    void requestStates_lookAndLabel()
+    {
+        ClassRequest r;
+        r.waiting = true;
+        QCOMPARE(RequestStateLabel(r), QStringLiteral(u"wartet …"));
+        QCOMPARE(RequestColour(r), WaitingColour());
+        QCOMPARE(RequestLineStyle(r), Qt::DashDotLine);
+        r.waiting = false;
+        r.noAnswer = true;
+        QCOMPARE(RequestStateLabel(r), QStringLiteral("keine Antwort"));
+        QCOMPARE(RequestColour(r), WaitingColour());
+        QCOMPARE(RequestLineStyle(r), Qt::DotLine);
+        r.noAnswer = false;
+        r.outcome = Outcome::NotFound;
+        QCOMPARE(RequestStateLabel(r), QStringLiteral("nicht gefunden"));
+        QCOMPARE(RequestColour(r), OutcomeColour(Outcome::NotFound));
+        QCOMPARE(RequestLineStyle(r), Qt::DashLine);
+
+        QVERIFY(contrast(WaitingColour(), Qt::white) >= 3.0);
+        for (const bool online : {true, false})
+            QVERIFY(contrast(WaitingColour(),
+                             LookOfTile(tileOf("10.0.0.7", "a", true, true, online)).fill)
+                    >= 2.5);
+        for (const Outcome o : {Outcome::Page, Outcome::NotFound, Outcome::Error})
+            QVERIFY(OutcomeLineStyle(o) != Qt::DashDotLine);
+    }
+
+    // A label never covers a tile's name or address, stays in the picture, and between
+    // neighbours leaves most of the arrow in sight; a second label of the same arrow goes
+    // beside the first. Few large tiles, as the class starts, and a full class.
+    void placeLabel_clearOfNamesAndAddresses_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QSizeF>("area");
+        QTest::newRow("two neighbours, 1920 x 1080 window") << 2 << QSizeF(1100, 880);
+        QTest::newRow("four, 1024 x 768 window") << 4 << QSizeF(560, 560);
+        QTest::newRow("four, projector 1920 x 1080") << 4 << QSizeF(1900, 740);
+        QTest::newRow("thirty, projector 1024 x 768") << 30 << QSizeF(1010, 540);
+    }
+    void placeLabel_clearOfNamesAndAddresses()
+    {
+        QFETCH(int, count);
+        QFETCH(QSizeF, area);
+        const QRectF bounds(QPointF(0, 0), area);
+        const TileGrid grid = LayOutTiles(count, bounds.adjusted(8, 8, -8, -60));
+        QList<QRectF> keepClear;
+        for (const QRectF &tile : grid.tiles) {
+            const TileRows rows = LayOutTile(tile);
+            keepClear.append(rows.name.united(rows.address));
+        }
+        const auto check = [&](int from, int to) {
+            const QRectF a = grid.tiles[from];
+            const QRectF b = grid.tiles[to];
+            const qreal pixels = std::clamp<qreal>(b.height() * 0.13, 9, 26);
+            const QSizeF size(std::min(b.width() * 1.2, pixels * 11), pixels * 1.7);
+            const ArrowShape arrow = ShapeArrow(a, b, ArrowHeadLength(b), bounds);
+            const QRectF box = PlaceLabel(arrow, size, keepClear, {}, bounds);
+            const QString pair = QStringLiteral("%1 to %2").arg(from).arg(to);
+            QVERIFY2(!box.isEmpty(), qPrintable(pair));
+            QCOMPARE(box.size(), size);
+            QVERIFY2(bounds.contains(box), qPrintable(pair));
+            for (const QRectF &clear : keepClear)
+                QVERIFY2(!box.intersects(clear), qPrintable(pair));
+            int hidden = 0;
+            for (int i = 0; i <= 20; ++i) {
+                const qreal t = i / 20.0;
+                const QPointF p = arrow.start * ((1 - t) * (1 - t))
+                                  + arrow.control * (2 * (1 - t) * t) + arrow.end * (t * t);
+                hidden += box.contains(p) ? 1 : 0;
+            }
+            QVERIFY2(hidden <= 10,
+                     qPrintable(pair + QStringLiteral(": %1 of 21 hidden").arg(hidden)));
+            const QRectF second = PlaceLabel(arrow, size, keepClear, {box}, bounds);
+            QVERIFY2(!second.intersects(box), qPrintable(pair + QStringLiteral(", second")));
+        };
+        for (int from = 0; from < count; ++from) {
+            // Every pair among a few; in a full class the neighbours and one far away.
+            const QList<int> targets =
+                count <= 4 ? QList<int> {0, 1, 2, 3}
+                           : QList<int> {(from + 1) % count, (from + grid.columns) % count,
+                                         (from + count / 2) % count};
+            for (const int to : targets) {
+                if (to < count && to != from)
+                    check(from, to);
+            }
+        }
+    }
+
+    // The legend takes the largest letters at which its items fit the strip's rows.
+    void legend_largestLettersThatFitItsRows()
+    {
+        // Ten items of ten times the pixel size each in a strip of 500 x 60: at 11 pixels
+        // four to a row, three rows of 18.7 (56.1); at 12, three rows of 20.4 are too high.
+        const LegendLayout legend = LayOutLegend(
+            QRectF(10, 100, 500, 60), 10, [](int, int px) { return px * 10.0; }, 40, 7);
+        QCOMPARE(legend.pixels, 11);
+        QCOMPARE(legend.rows, 3);
+        QCOMPARE(legend.origins.size(), 10);
+        QCOMPARE(legend.origins[0],
+                 QPointF(10, 100 + (60 - 3 * 11 * LegendRowEm) / 2 + 11 * LegendRowEm / 2));
+        QCOMPARE(legend.origins[3].x(), 10 + 3 * 110.0);
+        QCOMPARE(legend.origins[4].x(), 10.0);
+        QVERIFY(legend.origins[4].y() > legend.origins[3].y());
+        // One row where the strip is wide enough, at most the largest size asked for.
+        const LegendLayout wide = LayOutLegend(
+            QRectF(0, 0, 5000, 30), 10, [](int, int px) { return px * 10.0; }, 16, 7);
+        QCOMPARE(wide.rows, 1);
+        QCOMPARE(wide.pixels, 16);
+        // Not even the smallest fits: the smallest.
+        QCOMPARE(LayOutLegend(
+                     QRectF(0, 0, 50, 10), 3, [](int, int px) { return px * 10.0; }, 16, 7)
+                     .pixels,
+                 7);
+    }
+
+    // The window opens inside its screen's free area, and its list grows with it.
+    void windowSizes_fitTheScreen_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("opening");
+        QTest::newRow("1024 x 768, a panel of 40") << QSize(1024, 728) << QSize(921, 655);
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QSize(1600, 972);
+        QTest::newRow("3840 x 2160") << QSize(3840, 2160) << QSize(1600, 1000);
+    }
+    void windowSizes_fitTheScreen()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, opening);
+        QCOMPARE(InitialWindowSize(available), opening);
+        QCOMPARE(WindowFontPixels(QSize(1024, 700), 13), 13);
+        QCOMPARE(WindowFontPixels(QSize(1920, 1050), 13), 17);
+        QCOMPARE(WindowFontPixels(QSize(1920, 1050), 20), 20);
+    }
+
     // Readable on a projector: each outcome's colour stands out against white and the
     // tiles; the three differ in colour and in line style.
     void outcomeColours_standOutAndDiffer()
@@ -358,6 +516,9 @@ private Q_SLOTS:
         QTest::newRow("client only") << client << QStringLiteral("client");
         QTest::newRow("name taken twice") << twice << QStringLiteral("twice");
         QTest::newRow("conflict") << conflict << QStringLiteral("conflict");
+        MachineTile unnamed = online;
+        unnamed.listedName = "";
+        QTest::newRow("name missing from www.ini") << unnamed << QStringLiteral("missing");
     }
     void tileLooks_sayTheStateReadably()
     {
@@ -381,6 +542,12 @@ private Q_SLOTS:
         } else if (kind == QStringLiteral("twice")) {
             QCOMPARE(look.fill, online.fill); // still online
             QVERIFY(look.band != online.band);
+        } else if (kind == QStringLiteral("missing")) {
+            QCOMPARE(look.fill, online.fill); // still online
+            QVERIFY(look.band != online.band);
+            MachineTile twice = tile;
+            twice.duplicateName = true;
+            QVERIFY(look.band != LookOfTile(twice).band);
         } else if (kind == QStringLiteral("conflict")) {
             QCOMPARE(look.fill, offline.fill);
             QVERIFY(look.borderWeight > 1);
@@ -416,9 +583,11 @@ private Q_SLOTS:
         QTest::newRow("heard under another name than www.ini's")
             << heard << QStringLiteral(u"bär.de") << QStringLiteral("10.0.0.7")
             << QStringLiteral("12") << QStringLiteral(u"17 beantwortet · 3 nicht gefunden")
-            << QStringLiteral("online")
+            << QStringLiteral("Name fehlt in www.ini")
             << QStringList {QStringLiteral(u"in www.ini: „zoo.de“"),
-                            QStringLiteral("www-serverd 1.0.0: 17 Anfragen beantwortet, davon 3")};
+                            QStringLiteral("www-serverd 1.0.0: 17 Anfragen beantwortet, davon 3"),
+                            QStringLiteral(u"Der Server antwortet als „bär.de“, aber sein "
+                                           u"Abschnitt [10.0.0.7] in www.ini nennt „zoo.de“.")};
 
         MachineTile nameless = tileOf("10.0.0.9", "", true, false, false);
         QTest::newRow("no server name")
@@ -435,8 +604,10 @@ private Q_SLOTS:
         MachineTile stranger = tileOf("10.0.0.99", "fremd.de", false, true, true);
         QTest::newRow("heard, not in www.ini")
             << stranger << QStringLiteral("fremd.de") << QStringLiteral("10.0.0.99") << QString()
-            << QStringLiteral(u"0 beantwortet · 0 nicht gefunden") << QStringLiteral("online")
-            << QStringList {QStringLiteral("nicht in www.ini")};
+            << QStringLiteral(u"0 beantwortet · 0 nicht gefunden")
+            << QStringLiteral("Name fehlt in www.ini")
+            << QStringList {QStringLiteral("nicht in www.ini"),
+                            QStringLiteral("nennt keinen Namen")};
 
         MachineTile conflict = tileOf("10.0.0.8", "tier.de", true, true, true);
         conflict.conflict = true;
@@ -463,6 +634,9 @@ private Q_SLOTS:
         QCOMPARE(texts.band, band);
         for (const QString &part : tip)
             QVERIFY2(texts.toolTip.contains(part), qPrintable(texts.toolTip));
+        QCOMPARE(texts.bandShort, band == QStringLiteral("Name fehlt in www.ini")
+                                      ? QStringLiteral("Name fehlt")
+                                      : band);
     }
 
     // A name taken twice names the other machines that have it in the tooltip.

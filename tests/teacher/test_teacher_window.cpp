@@ -10,18 +10,22 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace www;
@@ -85,6 +89,10 @@ struct TeacherFixture
     void start(bool show = true)
     {
         window = std::make_unique<TeacherWindow>(options());
+        // The window opens at a size for its screen; the tests draw at one size whatever
+        // screen the platform gives.
+        if (!window->projectorMode())
+            window->resize(1024, 700);
         if (show) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -136,28 +144,59 @@ struct TeacherFixture
     }
 };
 
-// Answers the next modal box by clicking the button with the given object name (an
-// empty name: the box's default button), and hands back the box's text.
-std::shared_ptr<QString> answerNextBox(const QString &button)
+// Answers the next modal box or question dialog by clicking the button with the given
+// object name (an empty name: the default button), and hands back its title and text.
+// before, when given, acts on a question dialog first (ticks in its list).
+std::shared_ptr<QString> answerNextBox(const QString &button,
+                                       std::function<void(QDialog *)> before = {})
 {
     auto text = std::make_shared<QString>();
     auto *poll = new QTimer(qApp);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, button, text] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, button, text, before] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
             return;
         poll->stop();
         poll->deleteLater();
-        *text = box->windowTitle() + QLatin1Char('|') + box->text();
-        QAbstractButton *target =
-            button.isEmpty() ? box->defaultButton() : box->findChild<QAbstractButton *>(button);
-        if (!target)
-            target = box->buttons().value(0);
-        target->click();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            *text = box->windowTitle() + QLatin1Char('|') + box->text();
+            QAbstractButton *target =
+                button.isEmpty() ? box->defaultButton() : box->findChild<QAbstractButton *>(button);
+            if (!target)
+                target = box->buttons().value(0);
+            target->click();
+            return;
+        }
+        if (before)
+            before(dialog);
+        const auto *question = dialog->findChild<QLabel *>(QStringLiteral("questionText"));
+        *text =
+            dialog->windowTitle() + QLatin1Char('|') + (question ? question->text() : QString());
+        QPushButton *target = nullptr;
+        for (QPushButton *candidate : dialog->findChildren<QPushButton *>()) {
+            if (button.isEmpty() ? candidate->isDefault() : candidate->objectName() == button)
+                target = candidate;
+        }
+        if (target)
+            target->click();
+        else
+            dialog->reject();
     });
     poll->start();
     return text;
+}
+
+// Unticks everything "Neue Stunde" would keep.
+void keepNothing(QDialog *dialog)
+{
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("keepList"));
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            if (list->topLevelItem(i)->data(column, Qt::CheckStateRole).isValid())
+                list->topLevelItem(i)->setCheckState(column, Qt::Unchecked);
+        }
+    }
 }
 
 // A tile's counts, in words or, on a small tile, in their short form.
@@ -208,7 +247,7 @@ private Q_SLOTS:
                  (QStringList {QStringLiteral("fremd.de"), QStringLiteral("10.0.0.99"),
                                QStringLiteral("Gast")}));
         QVERIFY2(countsAre(heard.value(3), 5, 0), qPrintable(heard.value(3)));
-        QCOMPARE(heard.value(4), QStringLiteral("online"));
+        QCOMPARE(heard.value(4), QStringLiteral("Name fehlt in www.ini"));
         QVERIFY(f.map()
                     ->toolTipAt(f.tileRect("10.0.0.99").center())
                     .contains(QStringLiteral("nicht in www.ini")));
@@ -271,10 +310,10 @@ private Q_SLOTS:
         QCOMPARE(f.pixel(QPointF(band.left() + band.width() * 0.05, band.center().y())),
                  LookOfTile(twice).band);
 
-        // The running server answers by another name now.
+        // The running server answers by another name now, one that www.ini does not give.
         QVERIFY(f.hear(PresenceDatagram("10.0.0.8", "tiere.de")));
         QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("offline"));
-        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("online"));
+        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("Name fehlt in www.ini"));
     }
 
     // In the list of requests, a server whose name another machine has too is named with
@@ -382,6 +421,152 @@ private Q_SLOTS:
         QCOMPARE(list->topLevelItemCount(), 1); // the list keeps it
     }
 
+    // A request heard arriving is one row ("wartet …") and one arrow in the waiting look,
+    // held whole while it waits; its answer turns the same row and arrow into the outcome,
+    // and the arrow fades from then on.
+    void arrivalThenAnswer_oneRowAndOneArrowThatWait()
+    {
+        TeacherFixture f;
+        f.start();
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.7", "zoo.de", "Reihe 1", 3)));
+        QVERIFY(f.hear(ArrivalDatagram("10.0.0.7", "10.0.0.9", "zoo.de/tiere.txt", 4, 1000)));
+        auto *list = f.child<QTreeWidget>("requestList");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral(u"wartet …"));
+        QCOMPARE(list->topLevelItem(0)->foreground(4).color(), WaitingColour());
+        QCOMPARE(f.map()->arrows().size(), 1);
+        QVERIFY(f.map()->arrows()[0].waiting);
+        f.nowMs += ArrowLifeMs * 2;
+        QCOMPARE(f.map()->arrows().size(), 1); // held while it waits
+
+        QVERIFY(f.hear(
+            RequestDatagram("10.0.0.7", "10.0.0.9", "zoo.de/tiere.txt", Outcome::NotFound, 4)));
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("nicht gefunden"));
+        QCOMPARE(list->topLevelItem(0)->foreground(4).color(), OutcomeColour(Outcome::NotFound));
+        QCOMPARE(f.map()->arrows().size(), 1);
+        QCOMPARE(f.map()->arrows()[0].outcome, Outcome::NotFound);
+        QVERIFY(!f.map()->arrows()[0].waiting);
+        f.nowMs += ArrowLifeMs;
+        QCOMPARE(f.map()->arrows().size(), 0);
+        QVERIFY(f.child<QLabel>("statusText")->text().contains(QStringLiteral("1 Anfragen")));
+    }
+
+    // No label covers a tile's name or address, with two, four or thirty machines, in a
+    // window filling the screen and in projector mode, at 1024 x 768 and 1920 x 1080;
+    // between neighbours most of an arrow stays in sight beside its label.
+    void arrowLabels_neverCoverANameOrAddress_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("projector");
+        QTest::addColumn<int>("machines");
+        for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+            for (const bool projector : {false, true}) {
+                for (const int machines : {2, 4, 30}) {
+                    QTest::addRow("%dx%d %s, %d machines", screen.width(), screen.height(),
+                                  projector ? "projector" : "window", machines)
+                        << screen << projector << machines;
+                }
+            }
+        }
+    }
+    void arrowLabels_neverCoverANameOrAddress()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, projector);
+        QFETCH(int, machines);
+        QByteArray ini = "[common]\r\nKlassenansicht=1\r\n";
+        QList<QByteArray> addresses;
+        for (int i = 1; i <= machines; ++i) {
+            addresses << "10.0.0." + QByteArray::number(i);
+            ini += "[" + addresses.back() + "]\r\nDomain=schule" + QByteArray::number(i)
+                   + ".de\r\nPlatz=Reihe 1\r\n";
+        }
+        TeacherFixture f(ini);
+        f.start();
+        if (projector) {
+            f.window->setProjectorMode(true);
+            f.window->layOutProjector(screen);
+        } else {
+            f.window->resize(screen);
+        }
+        // Every machine asks its neighbours and one across the room; at most as many
+        // arrows as are drawn at once.
+        QList<std::pair<int, int>> pairs;
+        for (int i = 0; i < machines && pairs.size() < MaxArrows; ++i) {
+            for (const int j : {i + 1, i - 1, i + machines / 2}) {
+                const int to = (j + machines) % machines;
+                if (to != i && pairs.size() < MaxArrows && !pairs.contains({i, to}))
+                    pairs.append({i, to});
+            }
+        }
+        quint16 port = 40000;
+        for (const auto &[from, to] : std::as_const(pairs)) {
+            ++port; // a sender of its own for each, clear of the view's rate limit
+            QVERIFY(f.hear(
+                RequestDatagram(addresses[to], addresses[from],
+                                "schule" + QByteArray::number(to + 1) + ".de/unsere-tiere.txt"),
+                "127.0.0.1", port));
+        }
+        const QList<ClassRequest> arrows = f.map()->arrows();
+        QCOMPARE(arrows.size(), pairs.size());
+        const QRectF whole(QPointF(0, 0), QSizeF(f.map()->size()));
+        for (const ClassRequest &request : arrows) {
+            const ClassMap::PlacedText label = f.map()->arrowLabel(request);
+            const QString which = QString::fromLatin1(request.client + " > " + request.server);
+            QVERIFY2(whole.contains(label.box), qPrintable(which));
+            QVERIFY2(QFontMetricsF(label.font).horizontalAdvance(label.text)
+                         <= label.box.width() + 0.5,
+                     qPrintable(which));
+            for (const QByteArray &address : std::as_const(addresses)) {
+                const TileRows rows = LayOutTile(f.tileRect(address));
+                QVERIFY2(
+                    !label.box.intersects(rows.name.united(rows.address)),
+                    qPrintable(which + QStringLiteral(" covers ") + QString::fromLatin1(address)));
+            }
+        }
+        // Neighbours: the first arrow runs from the first machine to the second.
+        const QRectF from = f.tileRect(addresses[0]);
+        const QRectF to = f.tileRect(addresses[1]);
+        const ArrowShape arrow = ShapeArrow(from, to, ArrowHeadLength(to), whole);
+        const QRectF box = f.map()->arrowLabel(arrows[0]).box;
+        int inSight = 0;
+        for (int i = 0; i <= 20; ++i) {
+            const qreal t = i / 20.0;
+            inSight += box.contains(arrow.start * ((1 - t) * (1 - t))
+                                    + arrow.control * (2 * (1 - t) * t) + arrow.end * (t * t))
+                           ? 0
+                           : 1;
+        }
+        QVERIFY2(inSight >= 11, qPrintable(QString::number(inSight)));
+    }
+
+    // A window that fills a 1920 x 1080 screen has the list and the legend in letters
+    // that grow with it; a window opens inside its screen.
+    void windowMode_listAndLegendGrowWithTheWindow()
+    {
+        TeacherFixture f;
+        f.window = std::make_unique<TeacherWindow>(f.options());
+        const QScreen *screen = f.window->screen();
+        QVERIFY(screen->availableGeometry().contains(f.window->geometry()));
+        QCOMPARE(f.window->size(), InitialWindowSize(screen->availableGeometry().size()));
+
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto *list = f.child<QTreeWidget>("requestList");
+        f.window->resize(1024, 700);
+        const int small = list->font().pixelSize();
+        const int smallLegend = f.map()->legendPixels();
+        f.window->resize(1920, 1050);
+        QCOMPARE(list->font().pixelSize(),
+                 WindowFontPixels(QSize(1920, 1050), QFontInfo(QApplication::font()).pixelSize()));
+        QVERIFY2(list->font().pixelSize() >= 17, qPrintable(QString::number(small)));
+        QVERIFY2(f.map()->legendPixels() >= 16 && f.map()->legendPixels() > smallLegend,
+                 qPrintable(
+                     QStringLiteral("%1 after %2").arg(f.map()->legendPixels()).arg(smallLegend)));
+        QVERIFY(!f.window->projectorMode());
+    }
+
     // With the class view off in www.ini, a bar says so; its button writes
     // Klassenansicht=1 (under the lock, nothing else changed) and says that running
     // servers notice it within a few seconds. A www.ini that cannot be written is told.
@@ -454,7 +639,7 @@ private Q_SLOTS:
         auto *list = f.child<QTreeWidget>("requestList");
         QCOMPARE(list->topLevelItemCount(), 1);
 
-        const auto question = answerNextBox(answer);
+        const auto question = answerNextBox(answer, keepNothing);
         const auto report = blocked ? answerNextBox(QString()) : nullptr;
         f.window->findChild<QAction *>(QStringLiteral("newLessonAction"))->trigger();
         QVERIFY2(
@@ -495,6 +680,78 @@ private Q_SLOTS:
         QVERIFY2(notice.contains(QStringLiteral("Neue Stunde: 3 Rechner aus www.ini und 1 "
                                                 "Seitenordner liegen jetzt in "))
                      && notice.contains(archive),
+                 qPrintable(notice));
+    }
+
+    // "Neue Stunde" lists the machines of www.ini with what the next lesson keeps, ticked
+    // by what each announced: seats always, the name of a www-serverd and of a machine not
+    // heard, not a pupil's. Yes keeps just that; the pupil's running server is then marked
+    // on its tile, and the notice tells what the archive holds.
+    void newLesson_keepsSeatsAndServerNames()
+    {
+        TeacherFixture f;
+        QVERIFY(wwwtest::writeFile(
+            QFile::decodeName(f.configDir + "10.0.0.8/www/tier.de/index.txt"), "Tiere\r\n"));
+        f.start();
+        QVERIFY(f.hear(PresenceDatagram("10.0.0.7", "zoo.de", "Reihe 1"), "127.0.0.1", 40001));
+        Announcement pupil;
+        pupil.address = "10.0.0.8";
+        pupil.serverName = "tier.de";
+        pupil.seat = "Reihe 2";
+        pupil.program = "www-server";
+        pupil.version = "1.0.0";
+        QVERIFY(f.hear(FormatAnnouncement(pupil), "127.0.0.1", 40002));
+
+        QStringList rows;
+        const auto question = answerNextBox(QStringLiteral("Ja"), [&](QDialog *dialog) {
+            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("keepList"));
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = list->topLevelItem(i);
+                rows
+                    << QStringList {item->text(0),
+                                    item->text(1),
+                                    item->text(2),
+                                    item->checkState(2) == Qt::Checked ? QStringLiteral("x") : QStringLiteral("-"),
+                                    item->text(3),
+                                    item->checkState(3) == Qt::Checked ? QStringLiteral("x") : QStringLiteral("-")}
+                           .join(QLatin1Char('|'));
+            }
+        });
+        f.window->findChild<QAction *>(QStringLiteral("newLessonAction"))->trigger();
+        QVERIFY2(
+            question->startsWith(QStringLiteral("Bestätigung|Soll eine neue Stunde beginnen ?")),
+            qPrintable(*question));
+        QCOMPARE(rows, (QStringList {
+                           QStringLiteral("10.0.0.7|www-serverd, ohne Fenster|zoo.de|x|Reihe 1|x"),
+                           QStringLiteral(u"10.0.0.8|Schülerprogramm|tier.de|-|Reihe 2|x"),
+                           QStringLiteral(u"10.0.0.9|nicht gehört|schule.de|x|Reihe 3|x")}));
+
+        QCOMPARE(wwwtest::readFile(f.iniFile()),
+                 QByteArray("[common]\r\nwww-port=5080\r\nKlassenansicht=1\r\n\r\n"
+                            "[10.0.0.7]\r\nDomain=zoo.de\r\nPlatz=Reihe 1\r\n"
+                            "[10.0.0.8]\r\nPlatz=Reihe 2\r\n"
+                            "[10.0.0.9]\r\nDomain=schule.de\r\nPlatz=Reihe 3\r\n"));
+        const QString archive = QFile::decodeName(f.configDir + "Archiv/2026-12-14_09-30/");
+        QCOMPARE(wwwtest::readFile(archive + QStringLiteral("www.ini")),
+                 kClassIni.sliced(kClassIni.indexOf("[10.0.0.7]")));
+        QVERIFY(wwwtest::readFile(archive + QStringLiteral("Inhalt.txt"))
+                    .contains("10.0.0.8 (tier.de; Platz: Reihe 2): 1 Seite\r\n"
+                              "    10.0.0.8/www/tier.de/index.txt\r\n"));
+
+        QCOMPARE(f.tileTexts("10.0.0.7").value(4), QStringLiteral("online"));
+        QCOMPARE(f.tileTexts("10.0.0.8").mid(0, 3),
+                 (QStringList {QStringLiteral("tier.de"), QStringLiteral("10.0.0.8"),
+                               QStringLiteral("Reihe 2")}));
+        QCOMPARE(f.tileTexts("10.0.0.8").value(4), QStringLiteral("Name fehlt in www.ini"));
+        QCOMPARE(f.tileTexts("10.0.0.9").value(0), QStringLiteral("schule.de"));
+        const QString notice = f.child<QLabel>("noticeText")->text();
+        QVERIFY2(notice.contains(QStringLiteral("mit 1 Seite aus dem Konfigurationsverzeichnis "
+                                                "(Liste in Inhalt.txt)"))
+                     && notice.contains(QStringLiteral(u"Seiten, die nie kopiert wurden, liegen "
+                                                       u"noch auf den Rechnern der Schüler"))
+                     && notice.contains(QStringLiteral(u"www.ini behält [common] und die Plätze "
+                                                       u"von 3 Rechnern und die Namen von 2 "
+                                                       u"Rechnern")),
                  qPrintable(notice));
     }
 

@@ -141,6 +141,31 @@ TEST_F(Announce, commandLine_presenceAndOneDatagramPerAnsweredRequest)
         << server.errors().toStdString();
 }
 
+// With the large display setting on, each request is announced on arrival, with the delay
+// it waits, and again with its outcome and the same number once answered.
+TEST_F(Announce, delay_arrivalBeforeTheAnswerWithTheSameNumber)
+{
+    writeIni("Grossanzeige=1\r\ndelay=400\r\n");
+    ServerdProcess server;
+    ASSERT_TRUE(start(server, {QStringLiteral("--announce")}));
+    ASSERT_TRUE(hear(Announcement::Kind::Presence, "10.0.0.7"));
+    EXPECT_TRUE(ask(server, "REQUEST:server1/fehlt.txt").endsWith("server>\r\n\r\n<end>"));
+    ASSERT_TRUE(hear(Announcement::Kind::Request, "10.0.0.7"));
+    QList<Announcement> told;
+    for (const Announcement &a : fromAddress("10.0.0.7"))
+        if (a.kind != Announcement::Kind::Presence)
+            told.append(a);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].kind, Announcement::Kind::Arrival);
+    EXPECT_EQ(told[0].target, "server1/fehlt.txt");
+    EXPECT_EQ(told[0].client, "127.0.0.1");
+    EXPECT_EQ(told[0].waitMs, 400u);
+    EXPECT_EQ(told[1].kind, Announcement::Kind::Request);
+    EXPECT_EQ(told[1].outcome, Announcement::Outcome::NotFound);
+    EXPECT_NE(told[0].number, 0u);
+    EXPECT_EQ(told[1].number, told[0].number);
+}
+
 // The class's switch in www.ini, followed while the server runs.
 TEST_F(Announce, wwwIniSwitch_isFollowedWhileRunning)
 {

@@ -322,7 +322,10 @@ int main(int argc, char **argv)
                                                   .arg(port)
                                             : QStringLiteral("no longer announcing to the class"));
                      });
-    // Direct: it only counts, and defers what takes time until the frame has left.
+    // Direct: an arrival goes out before the delay; an answer is only counted, and what
+    // takes time is deferred until the frame has left.
+    QObject::connect(&service, &www::RequestService::requestArrived, &classView,
+                     &www::ClassAnnouncements::requestArrived);
     QObject::connect(&service, &www::RequestService::requestAnswered, &classView,
                      &www::ClassAnnouncements::requestAnswered);
     classView.start();
