@@ -22,7 +22,9 @@
 #      screen (Qt's offscreen platform) until they listen on the class port that www.ini
 #      names, which they only know through Tavrix.INI; Qt's platform plugin loaded from
 #      the installed plugins folder (qt.conf), and no complaint about Qt's German texts
-#   5. the uninstaller with /S: the installed files, the Start-menu entries and the
+#   5. the installer again with /S alone, as an update is rolled out: into the same folder,
+#      Tavrix.INI kept
+#   6. the uninstaller with /S: the installed files, the Start-menu entries and the
 #      registry entry gone; a file the user put into the program folder and the
 #      configuration directory untouched, byte for byte
 #
@@ -232,13 +234,28 @@ run_windowed www-class
 step "www-browser.exe without a screen"
 run_windowed www-browser
 
+step "silent install again, without /KONFIG= and /D= (an update)"
+status=0
+quiet_wine "$setup" /S || status=$?
+[ "$status" -eq 0 ] || fail "the second installer run exited with $status"
+cmp "$expected" "$install_dir/Tavrix.INI" || fail "the update changed Tavrix.INI"
+[ ! -e "$WINEPREFIX/drive_c/Program Files/www-server" ] ||
+  fail "the update went to Program Files instead of the installed folder"
+echo "same folder, Tavrix.INI kept"
+
 step "silent uninstall"
 printf 'eigene Notiz\r\n' > "$install_dir/notiz.txt"
 status=0
 quiet_wine "$install_dir/uninstall.exe" /S || status=$?
 [ "$status" -eq 0 ] || fail "the uninstaller exited with $status"
-# It goes on from a copy of itself in the temporary folder: wait for the prefix to be idle.
-"$wineserver" -w
+# It goes on from a copy of itself in the temporary folder; its last steps are removing
+# uninstall.exe, the folder when empty and then the registry entry.
+waited=0
+until [ ! -e "$install_dir/uninstall.exe" ] && ! quiet_wine reg query "$key" >/dev/null 2>&1; do
+  [ "$waited" -lt 120 ] || fail "the uninstaller did not finish within a minute"
+  sleep 0.5
+  waited=$((waited + 1))
+done
 
 step "what is left"
 while IFS= read -r file; do
@@ -254,12 +271,9 @@ while IFS=$'\t' read -r exe name protocol port_of_rule; do
   [ "$name" = "-" ] || [ ! -e "$start_menu/$name.lnk" ] || fail "Start-menu entry $name is still there"
   : "$exe" "$protocol" "$port_of_rule"
 done < "$program_list"
-if quiet_wine reg query "$key" >/dev/null 2>&1; then
-  fail "the Add/Remove Programs entry is still there"
-fi
 snapshot > "$work/config-after"
 diff "$work/config-before" "$work/config-after" >&2 || fail "the configuration directory changed"
-echo "programs, entries and registry gone; notiz.txt and the configuration directory" \
+echo "programs, Start-menu entries and registry entry gone; notiz.txt and the configuration directory" \
   "($(grep -c '^f ' "$work/config-before") files) untouched"
 
 echo "   ($(since "$step_started") s)"

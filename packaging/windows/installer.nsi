@@ -60,13 +60,19 @@ Programme die anderen Rechner der Klasse hören.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom ConfigPage ConfigPageLeave
+; The log stays until "Weiter": it says which firewall rules could be made.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\LIESMICH.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "LIESMICH.txt anzeigen"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "www-server wird aus dem unten angegebenen Ordner entfernt, \
+mit seinen Verknüpfungen und Firewall-Regeln. Das Konfigurationsverzeichnis der Klasse mit \
+ihren Seiten und Einstellungen bleibt, wie es ist."
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_UNFINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "German"
@@ -101,6 +107,9 @@ profile=any enable=yes description="Angelegt von www-server; die Deinstallation 
 !macro WWW_FirewallRuleRemove name
   nsExec::ExecToLog '"$SYSDIR\netsh.exe" advfirewall firewall delete rule name="${name}"'
   Pop $0
+  ${If} $0 == 0
+    DetailPrint "Firewall-Regel „${name}“ entfernt."
+  ${EndIf}
 !macroend
 
 ; --- The configuration directory ----------------------------------------------------------
@@ -192,6 +201,7 @@ alle Rechner des Raums erreichen, zum Beispiel \\server\freigabe\www."
   Pop $0
   ${NSD_CreateText} 0 46u -62u 13u $ConfigDir
   Pop $ConfigField
+  ${NSD_SetFocus} $ConfigField
   ${NSD_CreateBrowseButton} -58u 45u 58u 15u "&Durchsuchen..."
   Pop $0
   ${NSD_OnClick} $0 ConfigBrowse
@@ -225,7 +235,7 @@ Function ConfigPageLeave
   ; only later (or only with the pupils' accounts) is taken as it is.
   ${If} $0 != ""
   ${AndIfNot} ${FileExists} "$0\*.*"
-    MessageBox MB_YESNOCANCEL|MB_ICONQUESTION "Das Verzeichnis$\r$\n$\r$\n$0$\r$\n$\r$\n\
+    MessageBox MB_YESNOCANCEL|MB_ICONQUESTION|MB_DEFBUTTON2 "Das Verzeichnis$\r$\n$\r$\n$0$\r$\n$\r$\n\
 gibt es nicht, oder es ist von hier aus nicht erreichbar. Soll es jetzt angelegt \
 werden?$\r$\n$\r$\n„Nein“ trägt den Pfad trotzdem ein, etwa für eine Freigabe, die \
 erst später erreichbar ist." IDYES create IDNO keep
@@ -330,6 +340,7 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  ReadINIStr $1 "$INSTDIR\Tavrix.INI" "Config" "Pfad"
   !insertmacro WWW_REMOVE_FIREWALL_RULES
   !insertmacro WWW_REMOVE_SHORTCUTS
   !insertmacro WWW_REMOVE_FILES
@@ -345,4 +356,7 @@ Section "Uninstall"
     DetailPrint "$INSTDIR bleibt: darin liegen Dateien, die nicht von der Installation stammen."
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${If} $1 != ""
+    DetailPrint "Das Konfigurationsverzeichnis $1 bleibt, wie es ist."
+  ${EndIf}
 SectionEnd
