@@ -19,9 +19,10 @@
 #      the Add/Remove Programs entry, and Tavrix.INI's bytes: "[Config]", CR LF, "Pfad=",
 #      the directory in Windows-1252, CR LF
 #   4. www-client.exe --version; www-class.exe and www-browser.exe started without a
-#      screen (Qt's offscreen platform) until they listen on the class port that www.ini
-#      names, which they only know through Tavrix.INI; Qt's platform plugin loaded from
-#      the installed plugins folder (qt.conf), and no complaint about Qt's German texts
+#      screen, on Qt's Windows platform (Wine's display driver) and on its offscreen one,
+#      until they listen on the class port that www.ini names, which they only know
+#      through Tavrix.INI; Qt's platform plugin (and the Windows style) loaded from the
+#      installed plugins folder (qt.conf), and no complaint about Qt's German texts
 #   5. the installer again with /S alone, as an update is rolled out: into the same folder,
 #      Tavrix.INI kept
 #   6. the uninstaller with /S: the installed files, the Start-menu entries and the
@@ -191,14 +192,16 @@ out="${out%$'\r'}"
 [ "$out" = "www-client $version" ] || fail "www-client.exe --version said: $out"
 echo "$out"
 
-# run_windowed PROGRAM: starts it without a screen and waits until it listens on the class
-# port, which only www.ini names (a minute at most: a stuck start fails instead of hanging).
+# run_windowed PROGRAM PLATFORM: starts it on Qt's platform PLATFORM ("windows", as a
+# user gets it, on Wine's display driver without a screen; or "offscreen") and waits until
+# it listens on the class port, which only www.ini names (a minute at most: a stuck start
+# fails instead of hanging). Then checks which of Qt's plugins it loaded, and from where.
 run_windowed() {
-  local program="$1" err="$work/$1.err" hex pid
+  local program="$1" platform="$2" err="$work/$1-$2.err" hex pid root
   hex="$(printf '%04X' "$port")"
   # Wine hands QT_* variables to Windows programs only as WINEQT_*. A GUI program's Qt
   # messages go to the debugger unless they are forced onto stderr.
-  WINEQT_QPA_PLATFORM=offscreen WINEQT_DEBUG_PLUGINS=1 WINEQT_FORCE_STDERR_LOGGING=1 \
+  WINEQT_QPA_PLATFORM="$platform" WINEQT_DEBUG_PLUGINS=1 WINEQT_FORCE_STDERR_LOGGING=1 \
     "$wine" "$install_dir/$program.exe" > "$work/$program.out" 2> "$err" &
   pid=$!
   pids+=("$pid")
@@ -214,25 +217,36 @@ run_windowed() {
   done
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  # The plugin from the installed folder, found through qt.conf.
-  local plugins
-  plugins="$(windows_path "$install_dir")"
-  plugins="${plugins//\\//}/plugins/platforms/qoffscreen.dll"
-  grep -qF "\"$plugins\" loaded library" "$err" ||
-    { cat "$err" >&2; fail "$program.exe did not load $plugins"; }
+  # The plugins from the installed folder, found through qt.conf.
+  root="$(windows_path "$install_dir")"
+  root="${root//\\//}/plugins"
+  local wanted=("platforms/q$platform.dll")
+  if [ "$platform" = windows ]; then
+    local style
+    for style in "$stage"/plugins/styles/*.dll; do
+      [ -e "$style" ] && wanted+=("styles/$(basename "$style")")
+    done
+  fi
+  for plugin in "${wanted[@]}"; do
+    grep -qF "\"$root/$plugin\" loaded library" "$err" ||
+      { cat "$err" >&2; fail "$program.exe did not load $root/$plugin"; }
+  done
   if grep -E "qtbase_de|cannot read" "$err" >&2; then
     fail "$program.exe complained (above)"
   fi
-  echo "$program.exe: listened on UDP port $port (www.ini through Tavrix.INI), $plugins"
-  # The port is free again before the next program takes it.
+  echo "$program.exe on $platform: listened on UDP port $port (www.ini through Tavrix.INI)," \
+    "loaded ${wanted[*]} from the installed plugins folder"
+  # The port is free again before the next start takes it.
   until ! grep -qi ":$hex " /proc/net/udp /proc/net/udp6 2>/dev/null; do
     sleep 0.1
   done
 }
-step "www-class.exe without a screen"
-run_windowed www-class
-step "www-browser.exe without a screen"
-run_windowed www-browser
+for program in www-class www-browser; do
+  for platform in windows offscreen; do
+    step "$program.exe on Qt's $platform platform, without a screen"
+    run_windowed "$program" "$platform"
+  done
+done
 
 step "silent install again, without /KONFIG= and /D= (an update)"
 status=0
