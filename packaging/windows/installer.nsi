@@ -13,7 +13,9 @@
 ; programs with the class's configuration directory, which it asks for (or takes from
 ; /KONFIG=... on the command line). Silent (/S):
 ;
-;   www-server-1.0.0-setup.exe /S /KONFIG=\\server\freigabe\www [/D=C:\Programme\www-server]
+;   www-server-1.0.0-setup.exe /S /KONFIG="\\server\freigabe\www" [/D=D:\Programme\www-server]
+;
+; (docs/windows.md has the details: quoting, an empty /KONFIG=, updates, exit codes.)
 ;
 ; The uninstaller removes exactly what the installer put down, file by file; pages and
 ; settings in the configuration directory, and files that others put into the program
