@@ -39,31 +39,7 @@ test_packages=(
 packages=("${run_packages[@]}")
 if [ "$mode" = test ]; then packages+=("${test_packages[@]}"); fi
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-      {
-        echo "setup: these Debian packages are missing: ${missing[*]}"
-        echo "setup: installing them needs root, and sudo is not installed. Either run this"
-        echo "setup: script as root, or install them as root yourself and start it again:"
-        echo "    su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
-        echo "setup: (or install sudo as root and add your user to the group sudo)"
-      } >&2
-      exit 1
-    fi
-    sudo=(sudo)
-  fi
-  echo "setup: installing ${missing[*]}"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-packages.sh" "${packages[@]}"
 
 configure=(-S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${WWW_BUILD_TYPE:-RelWithDebInfo}")
 if [ "$mode" = run ]; then

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
+#include "os/Desktop.h"
 #include "browser/BrowserCommandLine.h"
 #include "browser/BrowserWindow.h"
 #include "client/NameService.h"
@@ -56,13 +57,6 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
     g_held.append({type, QString::fromUtf8(context.category ? context.category : ""), message});
 }
 
-bool haveDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-           || !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 QIcon programIcon()
 {
     QIcon fallback;
@@ -89,7 +83,7 @@ int main(int argc, char *argv[])
         www::ParseBrowserCommandLine(args, QString::fromLatin1(www::kVersion));
     if (const std::optional<int> status = commandLine.exitNow())
         return *status;
-    if (!haveDisplay()) {
+    if (!www::os::HasGraphicalDisplay()) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }

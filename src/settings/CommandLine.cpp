@@ -3,6 +3,7 @@
 #include "settings/CommandLine.h"
 
 #include "os/Console.h"
+#include "os/Desktop.h"
 
 #include "settings/ProgramLog.h"
 #include "text/LogLine.h"
@@ -126,6 +127,8 @@ WindowCommandLineReader::WindowCommandLineReader(QString program, QString usageL
     , m_configDir(QStringLiteral("config-dir"), configDirHelp, QStringLiteral("DIR"))
     , m_port(QStringLiteral("port"), portHelp, QStringLiteral("N"))
 {
+    // A windowed program: on Windows it has no standard streams of its own.
+    os::UseParentConsole();
     os::UseBinaryStandardStreams();
     m_parser.setApplicationDescription(description);
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

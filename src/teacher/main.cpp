@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 www-server developers
+#include "os/Desktop.h"
 #include "settings/ProgramLog.h"
 #include "settings/ServerConfig.h"
 #include "teacher/TeacherCommandLine.h"
@@ -15,13 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-bool haveDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-           || !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 QIcon programIcon()
 {
@@ -47,7 +41,7 @@ int main(int argc, char *argv[])
         www::ParseTeacherCommandLine(args, QString::fromLatin1(www::kVersion));
     if (const std::optional<int> status = commandLine.exitNow())
         return *status;
-    if (!haveDisplay()) {
+    if (!www::os::HasGraphicalDisplay()) {
         std::fputs(QStringLiteral("www-class: Keine grafische Anzeige gefunden (DISPLAY und "
                                   "WAYLAND_DISPLAY sind leer) – die Klassenansicht braucht "
                                   "einen Bildschirm.\n")
