@@ -22,11 +22,15 @@ namespace {
 // Arrows move smoothly enough at 25 pictures a second, and cost little more.
 constexpr int kAnimationMs = 40;
 
+// Texts are fitted to their boxes by their advance widths: with the letters hinted
+// vertically only, as the Linux desktops draw them, the widths are the font's own and
+// the same on every system, so a text takes the same size on Windows as on Linux.
 QFont sizedFont(const QFont &base, int pixels, bool bold)
 {
     QFont font = base;
     font.setPixelSize(std::max(1, pixels));
     font.setBold(bold);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 

@@ -839,6 +839,7 @@ private Q_SLOTS:
         int smallest = 1000;
         int smallestShort = 1000;
         int smallestLinePixels = 1000;
+        QString smallestLineText;
         for (int i = 0; i < 30; ++i) {
             const QRectF tile = layout.grid.tiles[i];
             QVERIFY(whole.contains(tile));
@@ -867,15 +868,19 @@ private Q_SLOTS:
                                                                    .arg(t.box.height())));
             }
             smallest = std::min(smallest, texts[0].font.pixelSize());
-            for (int row = 1; row < 5; ++row)
+            for (int row = 1; row < 5; ++row) {
+                if (texts[row].font.pixelSize() < smallestLinePixels)
+                    smallestLineText = texts[row].text;
                 smallestLinePixels = std::min(smallestLinePixels, texts[row].font.pixelSize());
+            }
             if (texts[0].text.size() <= 12)
                 smallestShort = std::min(smallestShort, texts[0].font.pixelSize());
         }
         QVERIFY2(smallest >= smallestName, qPrintable(QString::number(smallest)));
         QVERIFY2(smallestShort >= smallestShortName, qPrintable(QString::number(smallestShort)));
         QVERIFY2(smallestLinePixels >= smallestLine,
-                 qPrintable(QString::number(smallestLinePixels)));
+                 qPrintable(QString::number(smallestLinePixels) + QStringLiteral(": ")
+                            + smallestLineText));
         QVERIFY(f.map()->legendPixels() >= 10);
         QCOMPARE(f.child<QTreeWidget>("requestList")->font().pixelSize(),
                  ProjectorFontPixels(screen));
