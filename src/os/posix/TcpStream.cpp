@@ -49,27 +49,6 @@ QString SocketErrorText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-TcpStream::~TcpStream()
-{
-    close();
-}
-
-TcpStream::TcpStream(TcpStream &&other) noexcept
-    : m_socket(std::exchange(other.m_socket, kNoHandle))
-    , m_errorText(std::move(other.m_errorText))
-{
-}
-
-TcpStream &TcpStream::operator=(TcpStream &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_socket = std::exchange(other.m_socket, kNoHandle);
-        m_errorText = std::move(other.m_errorText);
-    }
-    return *this;
-}
-
 void TcpStream::close()
 {
     if (m_socket != kNoHandle)

@@ -171,22 +171,6 @@ QString SystemErrorText(int code)
     return windows::MessageText(DWORD(code));
 }
 
-File::File(File &&other) noexcept
-    : m_handle(other.m_handle)
-{
-    other.m_handle = kNoHandle;
-}
-
-File &File::operator=(File &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        other.m_handle = kNoHandle;
-    }
-    return *this;
-}
-
 void File::close()
 {
     if (m_handle != kNoHandle)
