@@ -3,6 +3,7 @@
 #include "browser/BrowserCommandLine.h"
 
 #include "settings/CommandLine.h"
+#include "settings/Platform.h"
 #include "text/Cp1252.h"
 
 #include <QCommandLineParser>
@@ -21,8 +22,9 @@ BrowserCommandLine ParseBrowserCommandLine(const QStringList &args, const QStrin
             "The pupils' browser of the classroom web: asks the WWW servers of the class for\n"
             "their pages by server name or address and shows what goes over the network.\n"
             "Server names come from www.ini in the configuration directory (\"Pfad\" in\n"
-            "Tavrix.INI beside the program or in /etc/www-server/; else the program's\n"
-            "directory or ~/.config/www-server/)."),
+            "Tavrix.INI beside the program or in %1; else the program's\n"
+            "directory or %2).")
+            .arg(platform::SystemConfigDirText(), platform::UserConfigDirText()),
         QStringLiteral("Configuration directory holding www.ini (the class's server names)."),
         QStringLiteral("Server port, 1-65535 (www.ini: www-port, default 5080)."));
     QCommandLineParser &parser = reader.parser();

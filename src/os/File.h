@@ -164,4 +164,8 @@ QByteArrayList SystemProgramTrees();
 // The system-wide directory for the suite settings file, ending with '/'.
 QByteArray SystemConfigDirectory();
 
+// The user's own folder for settings as help texts name it ("~/.config/www-server/",
+// "%LOCALAPPDATA%\\www-server\\").
+QString UserConfigDirectoryText();
+
 } // namespace www::os

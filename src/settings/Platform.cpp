@@ -129,6 +129,16 @@ QByteArray SystemConfigDir()
     return g_systemConfigDir;
 }
 
+QString SystemConfigDirText()
+{
+    return QDir::toNativeSeparators(QFile::decodeName(os::SystemConfigDirectory()));
+}
+
+QString UserConfigDirText()
+{
+    return os::UserConfigDirectoryText();
+}
+
 void SetSystemConfigDir(const QByteArray &dir)
 {
     g_systemConfigDir = dir;

@@ -59,6 +59,11 @@ void PrepareConfigDirForWriting(const QByteArray &dir);
 QByteArray SystemConfigDir();
 void SetSystemConfigDir(const QByteArray &dir);
 
+// The system-wide directory and the user's folder as the programs' --help names them
+// ("/etc/www-server/" and "~/.config/www-server/" on Linux).
+QString SystemConfigDirText();
+QString UserConfigDirText();
+
 } // namespace platform
 
 } // namespace www

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 www-server developers
 #include "teacher/TeacherCommandLine.h"
 
+#include "settings/Platform.h"
+
 namespace www {
 
 TeacherCommandLine ParseTeacherCommandLine(const QStringList &args, const QString &version)
@@ -14,8 +16,9 @@ TeacherCommandLine ParseTeacherCommandLine(const QStringList &args, const QStrin
             "which servers are online, which server names are taken twice, and every request\n"
             "of the class as an arrow, from the servers' announcements on the class port.\n"
             "www.ini is looked for in the configuration directory (\"Pfad\" in Tavrix.INI\n"
-            "beside the program or in /etc/www-server/; else the program's directory or\n"
-            "~/.config/www-server/)."),
+            "beside the program or in %1; else the program's directory or\n"
+            "%2).")
+            .arg(platform::SystemConfigDirText(), platform::UserConfigDirText()),
         QStringLiteral("Configuration directory holding the class's www.ini."),
         QStringLiteral("UDP port of the announcements, 1-65535 (www.ini: klassen-port, "
                        "default 5081)."));

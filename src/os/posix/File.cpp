@@ -297,6 +297,11 @@ QByteArray SystemConfigDirectory()
     return QByteArrayLiteral("/etc/www-server/");
 }
 
+QString UserConfigDirectoryText()
+{
+    return QStringLiteral("~/.config/www-server/");
+}
+
 bool IsPlainName(QByteArrayView name)
 {
     return IsPlainPosixName(name);

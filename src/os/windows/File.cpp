@@ -396,6 +396,11 @@ QByteArray SystemConfigDirectory()
     return data.isEmpty() ? QByteArray() : data + "/www-server/";
 }
 
+QString UserConfigDirectoryText()
+{
+    return QStringLiteral("%LOCALAPPDATA%\\www-server\\");
+}
+
 bool IsPlainName(QByteArrayView name)
 {
     return IsPlainWindowsName(name);
